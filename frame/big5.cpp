@@ -1,0 +1,97 @@
+#include "big5.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace Big5 {
+
+namespace {
+// ICU knows the Windows flavour of Big5 under this name; iconv calls it CP950.
+constexpr const char *kCodec = "windows-950";
+
+QStringEncoder makeEncoder() { return QStringEncoder(kCodec, QStringConverter::Flag::Stateless); }
+QStringDecoder makeDecoder() { return QStringDecoder(kCodec, QStringConverter::Flag::Stateless); }
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+QByteArray encode(const QString &text)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    auto enc = makeEncoder();
+    return enc.encode(text);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    auto dec = makeDecoder();
+    return dec.decode(bytes);
+}
+
+int charLength(QChar c)
+{
+    return c.unicode() < 0x80 ? 1 : 2;
+}
+
+int length(const QString &text)
+{
+    if (isAscii(text))
+        return int(text.size());
+    return int(encode(text).size());
+}
+
+int firstUnencodable(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80)
+            continue;
+        // A surrogate pair is outside the BMP and never in code page 950.
+        if (c.isSurrogate())
+            return i;
+        const QString one(c);
+        const QByteArray b = encode(one);
+        if (b.size() != 2 || decode(b) != one)
+            return i;
+    }
+    return -1;
+}
+
+bool canEncode(const QString &text)
+{
+    return firstUnencodable(text) < 0;
+}
+
+int byteColumn(const QString &text, int pos)
+{
+    int col = 0;
+    for (int i = 0; i < pos && i < text.size(); ++i)
+        col += charLength(text.at(i));
+    return col;
+}
+
+int charPosition(const QString &text, int col)
+{
+    int bytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const int w = charLength(text.at(i));
+        if (bytes + w > col)
+            return i;
+        bytes += w;
+    }
+    return int(text.size());
+}
+
+QString leftBytes(const QString &text, int maxBytes)
+{
+    return text.left(charPosition(text, maxBytes));
+}
+
+} // namespace Big5

@@ -1,0 +1,29 @@
+#pragma once
+// Text in code page 950 (Big5): every length, limit and caret column of the system counts these bytes.
+
+#include <QByteArray>
+#include <QString>
+
+namespace Big5 {
+
+// Encodes to code page 950. Characters it cannot hold come out as '?'; check canEncode() first where that matters.
+QByteArray encode(const QString &text);
+QString decode(const QByteArray &bytes);
+
+// Byte length of the text in code page 950 (ASCII 1, a double-byte character 2).
+int length(const QString &text);
+int charLength(QChar c);
+
+// True when every character survives a round trip through code page 950.
+bool canEncode(const QString &text);
+// Index of the first character that code page 950 cannot hold, or -1.
+int firstUnencodable(const QString &text);
+
+// Byte column of character position pos (pos in [0, text.size()]).
+int byteColumn(const QString &text, int pos);
+// Character position at byte column col; a column inside a double-byte character gives that character's start.
+int charPosition(const QString &text, int col);
+// The longest head of text that fits in maxBytes without splitting a double-byte character.
+QString leftBytes(const QString &text, int maxBytes);
+
+} // namespace Big5

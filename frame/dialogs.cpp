@@ -1,0 +1,138 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPagedPaintDevice>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace {
+TDialogs *g_dialogs = nullptr;
+
+struct ButtonMap {
+    TMsgDlgBtn Btn;
+    QMessageBox::StandardButton Qt;
+    TModalResult Result;
+};
+constexpr ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},          {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},             {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
+};
+
+QString nameFilterString(const QString &filter) { return QtNameFilters(filter).join(QStringLiteral(";;")); }
+
+void prepareDialog(QFileDialog &dlg, const TFileDialogSpec &spec)
+{
+    dlg.setWindowTitle(spec.Title);
+    const QStringList filters = QtNameFilters(spec.Filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        const int index = qBound(1, spec.FilterIndex, int(filters.size())) - 1;
+        dlg.selectNameFilter(filters.at(index));
+    }
+    if (!spec.DefaultExt.isEmpty())
+        dlg.setDefaultSuffix(spec.DefaultExt);
+    if (!spec.InitialDir.isEmpty())
+        dlg.setDirectory(spec.InitialDir);
+    if (!spec.FileName.isEmpty())
+        dlg.selectFile(spec.FileName);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !spec.OverwritePrompt);
+}
+} // namespace
+
+TDialogs &Dialogs()
+{
+    static TQtDialogs real;
+    return g_dialogs ? *g_dialogs : real;
+}
+
+void SetDialogs(TDialogs *dialogs) { g_dialogs = dialogs; }
+
+QStringList QtNameFilters(const QString &platformFilter)
+{
+    QStringList out;
+    const QStringList parts = platformFilter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+    }
+    return out;
+}
+
+int TQtDialogs::Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons)
+{
+    QMessageBox box(parent);
+    switch (type) {
+    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    case TMsgDlgType::mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(text);
+    QMessageBox::StandardButtons qtButtons;
+    for (const auto &b : kButtons)
+        if (buttons & b.Btn)
+            qtButtons |= b.Qt;
+    if (!qtButtons)
+        qtButtons = QMessageBox::Ok;
+    box.setStandardButtons(qtButtons);
+    const int answer = box.exec();
+    for (const auto &b : kButtons)
+        if (answer == b.Qt)
+            return b.Result;
+    return mrCancel;
+}
+
+QString TQtDialogs::OpenFileName(QWidget *parent, const TFileDialogSpec &spec)
+{
+    QFileDialog dlg(parent);
+    prepareDialog(dlg, spec);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(spec.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+QString TQtDialogs::SaveFileName(QWidget *parent, const TFileDialogSpec &spec)
+{
+    QFileDialog dlg(parent);
+    prepareDialog(dlg, spec);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device)
+{
+    const int pages = doc.Prepare();
+    QPainter painter(&device);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        doc.PaintPage(page, painter);
+    }
+}
+
+void TQtDialogs::PrintPreview(QWidget *parent, TPrintDocument &doc)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(doc.PageLayout());
+    printer.setDocName(doc.Title());
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(doc.Title());
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&doc](QPrinter *p) { PrintDocument(doc, *p); });
+    preview.exec();
+}

@@ -1,0 +1,39 @@
+#include "testdialogs.h"
+
+TTestDialogs::TTestDialogs() { SetDialogs(this); }
+TTestDialogs::~TTestDialogs() { SetDialogs(nullptr); }
+
+QStringList TTestDialogs::Texts() const
+{
+    QStringList out;
+    for (const auto &m : Messages)
+        out << m.Text;
+    return out;
+}
+
+int TTestDialogs::Message(QWidget *, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons)
+{
+    Messages.append({type, text, buttons});
+    return Answer;
+}
+
+QString TTestDialogs::OpenFileName(QWidget *, const TFileDialogSpec &spec)
+{
+    FileRequests.append(spec);
+    return OpenAnswer;
+}
+
+QString TTestDialogs::SaveFileName(QWidget *, const TFileDialogSpec &spec)
+{
+    FileRequests.append(spec);
+    return SaveAnswer;
+}
+
+void TTestDialogs::PrintPreview(QWidget *, TPrintDocument &doc)
+{
+    ++Previews;
+    if (OnPreview)
+        OnPreview(doc);
+    else
+        PreviewPages = doc.Prepare();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A dialog service for tests: records every request and answers at once with set answers.
+
+#include <frame/dialogs.h>
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+struct TRecordedMessage {
+    TMsgDlgType Type;
+    QString Text;
+    TMsgDlgButtons Buttons;
+};
+
+class TTestDialogs : public TDialogs
+{
+public:
+    TTestDialogs();             // installs itself
+    ~TTestDialogs() override;   // restores the real dialogs
+
+    QList<TRecordedMessage> Messages;
+    QList<TFileDialogSpec> FileRequests;
+    int Previews = 0;
+    int PreviewPages = 0;
+
+    int Answer = mrOk;                 // what every message box answers
+    QString OpenAnswer, SaveAnswer;    // what the file dialogs return (empty: cancelled)
+    std::function<void(TPrintDocument &)> OnPreview;   // e.g. print to PDF instead of showing
+
+    QStringList Texts() const;
+    QString LastText() const { return Messages.isEmpty() ? QString() : Messages.constLast().Text; }
+
+    int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) override;
+    QString OpenFileName(QWidget *parent, const TFileDialogSpec &spec) override;
+    QString SaveFileName(QWidget *parent, const TFileDialogSpec &spec) override;
+    void PrintPreview(QWidget *parent, TPrintDocument &doc) override;
+};

@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int cmdPdf(const QStringList &) { return 1; }
