@@ -27,22 +27,22 @@ constexpr ButtonMap kButtons[] = {
 
 QString nameFilterString(const QString &filter) { return QtNameFilters(filter).join(QStringLiteral(";;")); }
 
-void prepareDialog(QFileDialog &dlg, const TFileDialogSpec &spec)
+void prepareDialog(QFileDialog &dlg, const TFileDialogSpec &request)
 {
-    dlg.setWindowTitle(spec.Title);
-    const QStringList filters = QtNameFilters(spec.Filter);
+    dlg.setWindowTitle(request.Title);
+    const QStringList filters = QtNameFilters(request.Filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        const int index = qBound(1, spec.FilterIndex, int(filters.size())) - 1;
+        const int index = qBound(1, request.FilterIndex, int(filters.size())) - 1;
         dlg.selectNameFilter(filters.at(index));
     }
-    if (!spec.DefaultExt.isEmpty())
-        dlg.setDefaultSuffix(spec.DefaultExt);
-    if (!spec.InitialDir.isEmpty())
-        dlg.setDirectory(spec.InitialDir);
-    if (!spec.FileName.isEmpty())
-        dlg.selectFile(spec.FileName);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !spec.OverwritePrompt);
+    if (!request.DefaultExt.isEmpty())
+        dlg.setDefaultSuffix(request.DefaultExt);
+    if (!request.InitialDir.isEmpty())
+        dlg.setDirectory(request.InitialDir);
+    if (!request.FileName.isEmpty())
+        dlg.selectFile(request.FileName);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
 }
 } // namespace
 
@@ -92,21 +92,21 @@ int TQtDialogs::Message(QWidget *parent, TMsgDlgType type, const QString &text, 
     return mrCancel;
 }
 
-QString TQtDialogs::OpenFileName(QWidget *parent, const TFileDialogSpec &spec)
+QString TQtDialogs::OpenFileName(QWidget *parent, const TFileDialogSpec &request)
 {
     QFileDialog dlg(parent);
-    prepareDialog(dlg, spec);
+    prepareDialog(dlg, request);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(spec.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();
 }
 
-QString TQtDialogs::SaveFileName(QWidget *parent, const TFileDialogSpec &spec)
+QString TQtDialogs::SaveFileName(QWidget *parent, const TFileDialogSpec &request)
 {
     QFileDialog dlg(parent);
-    prepareDialog(dlg, spec);
+    prepareDialog(dlg, request);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

@@ -58,8 +58,8 @@ struct TDialogs {
     virtual ~TDialogs() = default;
     virtual int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) = 0;
     // An empty text means the user cancelled.
-    virtual QString OpenFileName(QWidget *parent, const TFileDialogSpec &spec) = 0;
-    virtual QString SaveFileName(QWidget *parent, const TFileDialogSpec &spec) = 0;
+    virtual QString OpenFileName(QWidget *parent, const TFileDialogSpec &request) = 0;
+    virtual QString SaveFileName(QWidget *parent, const TFileDialogSpec &request) = 0;
     virtual void PrintPreview(QWidget *parent, TPrintDocument &doc) = 0;
 };
 
@@ -73,8 +73,8 @@ class TQtDialogs : public TDialogs
 {
 public:
     int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) override;
-    QString OpenFileName(QWidget *parent, const TFileDialogSpec &spec) override;
-    QString SaveFileName(QWidget *parent, const TFileDialogSpec &spec) override;
+    QString OpenFileName(QWidget *parent, const TFileDialogSpec &request) override;
+    QString SaveFileName(QWidget *parent, const TFileDialogSpec &request) override;
     void PrintPreview(QWidget *parent, TPrintDocument &doc) override;
 };
 

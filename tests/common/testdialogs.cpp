@@ -17,15 +17,15 @@ int TTestDialogs::Message(QWidget *, TMsgDlgType type, const QString &text, TMsg
     return Answer;
 }
 
-QString TTestDialogs::OpenFileName(QWidget *, const TFileDialogSpec &spec)
+QString TTestDialogs::OpenFileName(QWidget *, const TFileDialogSpec &request)
 {
-    FileRequests.append(spec);
+    FileRequests.append(request);
     return OpenAnswer;
 }
 
-QString TTestDialogs::SaveFileName(QWidget *, const TFileDialogSpec &spec)
+QString TTestDialogs::SaveFileName(QWidget *, const TFileDialogSpec &request)
 {
-    FileRequests.append(spec);
+    FileRequests.append(request);
     return SaveAnswer;
 }
 

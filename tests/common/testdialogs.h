@@ -33,7 +33,7 @@ public:
     QString LastText() const { return Messages.isEmpty() ? QString() : Messages.constLast().Text; }
 
     int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) override;
-    QString OpenFileName(QWidget *parent, const TFileDialogSpec &spec) override;
-    QString SaveFileName(QWidget *parent, const TFileDialogSpec &spec) override;
+    QString OpenFileName(QWidget *parent, const TFileDialogSpec &request) override;
+    QString SaveFileName(QWidget *parent, const TFileDialogSpec &request) override;
     void PrintPreview(QWidget *parent, TPrintDocument &doc) override;
 };
