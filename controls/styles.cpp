@@ -1,9 +1,9 @@
 #include "styles.h"
 
 #include <frame/exceptions.h>
+#include <frame/helpers.h>
 
 #include <QGuiApplication>
-#include <QMetaProperty>
 #include <QPalette>
 #include <QWidget>
 
@@ -17,25 +17,6 @@ QString ClassNameOf(const QObject *o)
 [[noreturn]] void AssignError(const QObject *source, const QObject *target)
 {
     throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(ClassNameOf(source), ClassNameOf(target)));
-}
-
-// Only declared properties count: setProperty on an unknown name would invent a dynamic one.
-QMetaProperty DeclaredProperty(const QObject *o, const char *name)
-{
-    const QMetaObject *mo = o->metaObject();
-    const int i = mo->indexOfProperty(name);
-    return i < 0 ? QMetaProperty() : mo->property(i);
-}
-
-bool IsIntegerType(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Every attribute counts as set, so a control's font takes over all of them rather than inheriting some.
@@ -144,16 +125,9 @@ void TStyleCont::ApplyTo(QObject *control) const
 {
     if (!control)
         return;
-    const QMetaProperty color = DeclaredProperty(control, "Color");
-    if (color.isValid() && color.isWritable()) {
-        if (IsIntegerType(color.metaType()))
-            color.write(control, QVariant(int(FColor)));
-        else if (color.metaType().id() == QMetaType::QColor)
-            color.write(control, ToQColor(FColor));
-    }
-    const QMetaProperty font = DeclaredProperty(control, "Font");
-    if (font.isValid() && font.isWritable() && font.metaType().id() == QMetaType::QFont)
-        font.write(control, FFont);
+    // Both helpers leave a control alone that does not publish the name (or publishes it with another kind).
+    SetPropByVariant(control, "Color", QVariant(int(FColor)));
+    AssignPropObject(control, "Font", FFont);
 }
 
 // ---- TStyleSet

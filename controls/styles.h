@@ -6,7 +6,7 @@
 //     class THCoreEdit : public THCustomEdit {
 //         Q_OBJECT
 //         Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
-//         Q_PROPERTY(TColor Color READ Color WRITE SetColor)      // any integer type; SetControlColor paints it
+//         Q_PROPERTY(TColor Color READ Color WRITE SetColor)      // an integer type; SetControlColor paints it
 //         Q_PROPERTY(QFont Font READ font WRITE setFont)
 //     public:
 //         TStyleLink *StyleLink() const { return FStyleLink; }

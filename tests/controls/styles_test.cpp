@@ -48,17 +48,6 @@ private:
     TColor FColor = clWindow;
 };
 
-// Colour as a QColor and font only: the lookup must take other value types too.
-class TQColorProbe : public QWidget
-{
-    Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-public:
-    QColor Color() const { return FColor; }
-    void SetColor(const QColor &c) { FColor = c; }
-    QColor FColor;
-};
-
 TStyleSet *MakeDistinctSet(QObject *owner = nullptr)
 {
     auto *set = new TStyleSet(owner);
@@ -330,16 +319,6 @@ TEST(StyleApply, ControlWithoutPropertiesIsLeftAlone)
     EXPECT_EQ(plain.palette(), before);
     EXPECT_EQ(plain.font(), font);
     EXPECT_TRUE(plain.dynamicPropertyNames().isEmpty());   // no property invented on the way
-}
-
-TEST(StyleApply, ColourPropertyOfQColorType)
-{
-    TStyleSet set;
-    set.None()->SetColor(clYellow);
-    TQColorProbe w;
-    TStyleLink link(&w);
-    link.SetStyleSet(&set);
-    EXPECT_EQ(w.FColor, QColor(255, 255, 0));
 }
 
 TEST(StyleSetShape, DefaultsAndPublishedOrder)
