@@ -2,6 +2,8 @@
 
 #include "applyfile.h"
 
+#include <frame/exceptions.h>
+
 #include <frame/big5.h>
 
 #include <QFile>
@@ -250,7 +252,9 @@ void TIniFile::UpdateFile() const
     if (!FReadable)
         fail();   // rewriting a file we could not read would lose what it holds
     QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered, because a buffered write that the medium cuts short (full diskette, size limit) still
+    // lets commit() succeed with a truncated file; here the short count shows.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail();
     const QByteArray bytes = ToBytes();
     if (f.write(bytes) != bytes.size())

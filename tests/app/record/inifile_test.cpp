@@ -1,0 +1,67 @@
+#include "recordfixtures.h"
+
+#include <common/printers.h>
+#include <app/record/inifile.h>
+#include <frame/exceptions.h>
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+namespace {
+
+TEST(IniFile, WritesInPlaceAddsAtSectionEndAndKeepsEverythingElse)
+{
+    TIniFile ini = TIniFile::FromBytes("; head\n[A]\nx = 1\n; note\n\n[b]\ny=2\n");
+    ini.WriteString(u("a"), u("X"), u("9"));     // replaced where it stands, in the writer's spelling
+    ini.WriteString(u("A"), u("z"), u("新"));    // added after the last line, before the blank one
+    ini.WriteString(u("C"), u("k"), u(""));      // new section at the end
+    EXPECT_EQ(ini.ToBytes(), kdx("; head\n[A]\nX=9\n; note\nz=新\n\n[b]\ny=2\n[C]\nk=\n"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{u("A"), u("b"), u("C")}));
+    EXPECT_EQ(ini.ReadSection(u("a")), (QStringList{u("X"), u("z")}));
+}
+
+TEST(IniFile, EraseRemovesEverySectionOfThatName)
+{
+    TIniFile ini = TIniFile::FromBytes("[S]\na=1\n[T]\nb=2\n[s]\na=old\n");
+    ini.EraseSection(u("S"));
+    EXPECT_FALSE(ini.SectionExists(u("s")));
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[T]\r\nb=2\r\n"));
+    ini.WriteString(u("S"), u("a"), u("3"));
+    EXPECT_EQ(ini.ReadString(u("S"), u("a"), u("-")), u("3"));
+}
+
+TEST(IniFile, ReadsWithTheProfileRules)
+{
+    const TIniFile ini = TIniFile::FromBytes(kdx("[ K ]\n a = \t'單引號' \nb=\"x\ny= \" 內 \" \nnokey\n=v\nc\n"));
+    EXPECT_EQ(ini.ReadString(u("k"), u("A"), u("-")), u("單引號"));
+    EXPECT_EQ(ini.ReadString(u("K"), u("b"), u("-")), u("\"x"));
+    EXPECT_EQ(ini.ReadString(u("K"), u("y"), u("-")), u(" 內 "));   // blanks inside the quotes stay
+    EXPECT_EQ(ini.ReadString(u("K"), u("nokey"), u("-")), u("-"));
+    EXPECT_EQ(ini.ReadString(u("K"), u("missing"), u("def")), u("def"));
+    EXPECT_EQ(ini.ReadString(u("none"), u("a"), u("def")), u("def"));
+}
+
+TEST(IniFile, RefusesNamesAndValuesThatWouldBreakTheText)
+{
+    TIniFile ini = TIniFile::FromBytes({});
+    EXPECT_THROW(ini.WriteString(u("S"), u("k"), u("a\r\nk2=b")), EConvertError);
+    EXPECT_THROW(ini.WriteString(u("S"), u("k=1"), u("v")), EConvertError);
+    EXPECT_THROW(ini.WriteString(u("S"), u("k"), u("한")), EConvertError);
+    EXPECT_THROW(ini.WriteString(u(""), u("k"), u("v")), EConvertError);
+    EXPECT_TRUE(ini.ToBytes().isEmpty());
+}
+
+TEST(IniFile, MissingFileIsEmptyAndWritable)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("new.ini"));
+    TIniFile ini(file);
+    EXPECT_TRUE(ini.Readable());
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    ini.WriteString(u("V"), u("Ver"), u("1.0"));
+    ini.UpdateFile();
+    EXPECT_EQ(readBytes(file), QByteArray("[V]\r\nVer=1.0\r\n"));
+}
+
+} // namespace
