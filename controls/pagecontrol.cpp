@@ -1,0 +1,227 @@
+#include "pagecontrol.h"
+#include "imagelist.h"
+
+#include <frame/application.h>
+#include <frame/big5.h>
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QTabBar>
+
+// The tab bar paints the platform's tabs first; the active one is then drawn again over them.
+class THPageTabBar : public QTabBar
+{
+public:
+    explicit THPageTabBar(THPageControl *owner) : QTabBar(owner), FOwner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QTabBar::paintEvent(e);
+        QPainter p(this);
+        FOwner->DrawActiveTab(p);
+    }
+    // Hiding or showing a tab directly on the platform's API renumbers the tabs too.
+    void tabLayoutChange() override
+    {
+        QTabBar::tabLayoutChange();
+        FOwner->TabLayoutChanged();
+    }
+
+private:
+    THPageControl *const FOwner;   // the parent
+};
+
+TActiveTabLayout LayoutActiveTab(const QRect &tab, const QSize &image, const QSize &text, int frame)
+{
+    // Edges as the platform's rectangles have them: right and bottom one past the last pixel.
+    int left = tab.left(), top = tab.top(), right = tab.left() + tab.width(), bottom = tab.top() + tab.height();
+    TActiveTabLayout out;
+    out.Fill = tab.adjusted(frame, frame, -frame, -frame);
+    left += 4, top += 4, right -= 4, bottom -= 4;
+    if (!image.isEmpty()) {
+        out.ImagePos = QPoint(left, top + (bottom - top - image.height()) / 2);
+        left += image.width() + 4;
+    }
+    // C++ division drops the remainder toward zero, as the placement asks for a caption larger than the tab.
+    const int dy = (bottom - top - text.height()) / 2;
+    const int dx = (right - left - text.width()) / 2;
+    top += dy - 1;
+    left += dx - 1;
+    bottom -= dy - 1;
+    out.Text = QRect(left, top, right - left, bottom - top);
+    return out;
+}
+
+THPageControl::THPageControl(QWidget *parent)
+    : QTabWidget(parent), FTabBar(new THPageTabBar(this))
+{
+    setTabBar(FTabBar);
+    FTabFont = font();
+    FTabFont.setResolveMask(QFont::AllPropertiesResolved);
+    connect(this, &QTabWidget::currentChanged, this, [this] { Change(); });
+}
+
+THPageControl::~THPageControl() = default;
+
+void THPageControl::SetTabFont(const QFont &font)
+{
+    FTabFont = font;
+    FTabFont.setResolveMask(QFont::AllPropertiesResolved);
+    RepaintTabs();
+}
+
+void THPageControl::SetTabFontColor(TColor color)
+{
+    FTabFontColor = color;
+    RepaintTabs();
+}
+
+void THPageControl::SetImages(TImageList *list)
+{
+    if (list == FImages)
+        return;
+    if (FImages)
+        disconnect(FImages, nullptr, this, nullptr);
+    FImages = list;
+    if (list) {
+        connect(list, &TImageList::Change, this, &THPageControl::ImageListChange);
+        connect(list, &QObject::destroyed, this, [this] {
+            // The list is going away: forget it and its images, as removing it from the form does.
+            FImages = nullptr;
+            UpdateTabImages();
+        });
+        FTabBar->setIconSize(QSize(list->Width(), list->Height()));
+    }
+    UpdateTabImages();
+}
+
+int THPageControl::TabIndexOf(int page) const
+{
+    if (page < 0 || page >= count() || !isTabVisible(page))
+        return -1;
+    int n = 0;
+    for (int i = 0; i < page; ++i)
+        n += isTabVisible(i) ? 1 : 0;
+    return n;
+}
+
+void THPageControl::SetTabVisible(int page, bool visible)
+{
+    setTabVisible(page, visible);
+    UpdateTabImages();
+}
+
+QColor THPageControl::Color() const
+{
+    return FTabBar->palette().color(QPalette::Window);
+}
+
+void THPageControl::Loaded()
+{
+    RepaintTabs();
+}
+
+void THPageControl::UpdateTabImages()
+{
+    if (FUpdatingImages)
+        return;
+    FUpdatingImages = true;
+    FShownImages.clear();
+    for (int i = 0; i < count(); ++i) {
+        const int tab = TabIndexOf(i);
+        const bool shown = FImages && tab >= 0 && tab < FImages->Count();
+        setTabIcon(i, shown ? QIcon(FImages->Image(tab)) : QIcon());
+        FShownImages.append(shown ? tab : -1);
+    }
+    FUpdatingImages = false;
+}
+
+void THPageControl::TabLayoutChanged()
+{
+    if (FUpdatingImages)
+        return;
+    for (int i = 0; i < count(); ++i) {
+        const int tab = TabIndexOf(i);
+        const int want = FImages && tab >= 0 && tab < FImages->Count() ? tab : -1;
+        if (i >= FShownImages.size() || FShownImages.at(i) != want) {
+            UpdateTabImages();
+            return;
+        }
+    }
+}
+
+void THPageControl::ImageListChange(TImageList *list)
+{
+    if (list == FImages)
+        UpdateTabImages();
+}
+
+void THPageControl::tabInserted(int index)
+{
+    QTabWidget::tabInserted(index);
+    UpdateTabImages();
+}
+
+void THPageControl::tabRemoved(int index)
+{
+    QTabWidget::tabRemoved(index);
+    UpdateTabImages();
+}
+
+void THPageControl::Change()
+{
+    struct Flag {
+        bool &f;
+        explicit Flag(bool &b) : f(b) { f = true; }
+        ~Flag() { f = false; }
+    } inChange(FInChange);
+    // The change arrives through the tab bar's signal: an error must not unwind through Qt's emission.
+    if (OnChange)
+        RunHandled(this, [this] { OnChange(this); });
+    // The active tab is drawn now, in one paint; the full repaint asked for next comes later.
+    if (FTabBar->isVisible())
+        FTabBar->repaint();
+    update();
+}
+
+void THPageControl::RepaintTabs()
+{
+    if (FTabBar->isVisible())
+        FTabBar->repaint();   // at once, not queued
+    else
+        FTabBar->update();
+}
+
+void THPageControl::DrawActiveTab(QPainter &painter)
+{
+    const int page = currentIndex();
+    const int tab = TabIndexOf(page);
+    if (page < 0 || tab < 0)
+        return;
+    const QRect r = FTabBar->tabRect(page);
+    if (r.isEmpty())
+        return;
+    const QString caption = Big5::leftBytes(tabText(page), 255);
+    const int flags = Qt::TextShowMnemonic;
+    const QSize textSize = QFontMetrics(FTabFont, FTabBar).size(flags, caption);
+    const QSize imageSize = FImages ? QSize(FImages->Width(), FImages->Height()) : QSize();
+    // Qt draws a tab's outline inside its rectangle (the platform drew it outside): the fill spares it.
+    const int frame = FTabBar->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, FTabBar);
+    const TActiveTabLayout layout = LayoutActiveTab(r, imageSize, textSize, frame);
+
+    painter.save();
+    painter.fillRect(layout.Fill, Color());
+    if (FImages) {
+        const QPixmap image = FImages->Image(tab);
+        if (!image.isNull())
+            painter.drawPixmap(QRect(layout.ImagePos, imageSize), image);
+    }
+    painter.setFont(FTabFont);
+    painter.setPen(ToQColor(FTabFontColor));
+    painter.drawText(layout.Text, flags | Qt::AlignHCenter | Qt::AlignTop, caption);
+    painter.restore();
+}
