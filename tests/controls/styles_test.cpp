@@ -2,6 +2,7 @@
 
 #include <controls/styles.h>
 #include <frame/exceptions.h>
+#include <frame/helpers.h>
 
 #include <common/printers.h>
 
@@ -101,6 +102,17 @@ INSTANTIATE_TEST_SUITE_P(Types, StyleByType, testing::Values(
     TypeRow{"MustKeyin", ctMustKeyin, clAqua, 10}, TypeRow{"Code", ctCode, clLime, 15},
     TypeRow{"Ignore", ctIgnore, clBtnFace, 16}, TypeRow{"InQuery", ctInQuery, clYellow, 13}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StyleLinkTest, FoundByNameAsTheFrameLooksForIt)
+{
+    EXPECT_EQ(qobject_cast<TStyleLink *>(GetPropObject(&Control, "StyleLink")), Link);
+    QWidget plain;
+    EXPECT_EQ(GetPropObject(&plain, "StyleLink"), nullptr);
+    EXPECT_EQ(GetPropObject(Link, "StyleSet"), nullptr);
+    Link->SetStyleSet(Set.get());
+    EXPECT_EQ(GetPropObject(Link, "StyleSet"), Set.get());
+    EXPECT_EQ(GetPropObject(Set.get(), "MustKeyin"), Set->MustKeyin());
+}
 
 TEST_F(StyleLinkTest, OutOfRangeTypePaintsNothing)
 {
