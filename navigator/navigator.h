@@ -2,9 +2,10 @@
 // The record navigator bar: fourteen buttons with captions, pictures and hot keys, laid out together with
 // any controls placed on the bar, and the click pipeline that every button and hot key runs through.
 
-#include "imagelist.h"
 #include "navtypes.h"
 #include "speedbutton.h"
+
+#include <controls/imagelist.h>
 
 #include <QFrame>
 #include <QPointer>
