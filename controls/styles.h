@@ -15,7 +15,7 @@
 //         TStyleLink *FStyleLink = new TStyleLink(this);                // child of the control
 //     };
 //
-// A control without "Color" or "Font" is left alone in that respect. The link drops its style set by itself
+// A control without "Color" or "Font" keeps its own colour or font. The link drops its style set by itself
 // when the set is destroyed.
 
 #include <QColor>
