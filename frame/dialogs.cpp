@@ -130,6 +130,9 @@ void TQtDialogs::PrintPreview(QWidget *parent, TPrintDocument &doc)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(doc.PageLayout());
     printer.setDocName(doc.Title());
+    printer.setCopyCount(1);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFullPage(false);   // the painter starts at the layout's top-left margin
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(doc.Title());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

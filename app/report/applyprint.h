@@ -1,0 +1,67 @@
+#pragma once
+// Printing an application: the slots of the three reports filled from a TApplyRecord, the attachments
+// chosen at every prepare, the long slots sized as they print, then the preview or a PDF file.
+
+#include "layouts.h"
+
+#include <app/record/applyrecord.h>
+
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// "（如附件)": a full-width opening bracket and a half-width closing one.
+QString AttachmentMarker();
+
+// Byte length of a line list's text as typed: its lines and 2 bytes for each line break between them.
+int LinesTextLength(const QStringList &lines);
+// The text with leading and trailing blanks, line breaks and other control characters removed.
+QString TrimBlanks(const QString &text);
+
+// QRMemo1: the other requirements on the main page, or the marker.
+QStringList OtherRequirementsMemo(const QStringList &otherChi, const QStringList &otherEng);
+// QRLabel70 and QRLabel71: the two sampler lines of the main page, or the marker and an empty line.
+QPair<QString, QString> SamplerLines(const QStringList &samChi, const QStringList &samEng);
+// QRLabel68: "code-name、code-name…", an item without a code without the "-".
+QString TestItemsText(const QList<TTestItem> &items);
+// QRLabel4 of the sampler attachment and QRLabel3 of the other one: every line followed by LF CR LF CR.
+QString AttachmentText(const QStringList &chi, const QStringList &eng);
+// Whether a pair of line lists goes on its attachment page: more than two lines or 120 bytes or more.
+bool NeedsAttachment(const QStringList &chi, const QStringList &eng);
+
+// The eight main-page slots whose font size follows the length of the text they print.
+enum TLongSlot { lsApplicant, lsApplNameEng, lsAddrEng, lsEmail, lsCName, lsEName, lsType, lsModel };
+// Points for a text of big5Length bytes in the slot (QRLabel9 measures its trimmed text).
+int SlotFontSize(TLongSlot slot, int big5Length);
+// The element name of a long slot ("QRLabel4" …).
+QString LongSlotName(TLongSlot slot);
+
+// The three reports and the composite that prints them; made once at the start and kept, so that the
+// reports hold the texts of the last printing.
+class TApplyPrinter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TApplyPrinter(QObject *parent = nullptr);
+
+    TKDX5172_R01 *KDX5172_R01;
+    TKDX5172_R03 *KDX5172_R03;
+    TKDX5172_R02 *KDX5172_R02;
+    TQRCompositeReport *QRCompositeReport1;
+
+    // Sets every slot and mark of the three reports from the application (steps 1 to 9).
+    void FillSlots(const TApplyRecord &application);
+    // The composite's page list: the main form, then the attachments the last filled application needs.
+    void QRCompositeReport1AddReports(TQRCompositeReport *Sender);
+
+    // The print command: fills the slots and shows the preview (through Dialogs()) until it is closed.
+    void PrintApplication(QWidget *parent, const TApplyRecord &application);
+    // Fills the slots and writes the pages the preview would show as PDF; returns the page count.
+    int SaveApplicationPdf(const TApplyRecord &application, const QString &fileName);
+
+private:
+    QStringList FSamChi, FSamEng, FOtherChi, FOtherEng;
+};

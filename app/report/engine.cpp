@@ -1,0 +1,395 @@
+#include "engine.h"
+
+#include <frame/big5.h>
+#include <frame/exceptions.h>
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+
+namespace {
+constexpr double kMmPerInch = 25.4;
+// Lines count as fitting when they overrun the rectangle by less than this (rounding of the layout's sizes).
+constexpr double kFitSlack = 0.3;
+// Layout is measured at a printer's resolution, whatever device paints it.
+constexpr int kReferenceDpi = 1200;
+
+QPaintDevice *referenceDevice()
+{
+    static QImage image = [] {
+        QImage img(1, 1, QImage::Format_Mono);
+        const int dpm = int(std::lround(kReferenceDpi / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &image;
+}
+
+QFont printFont(QFont font)
+{
+    // Unhinted outlines scale linearly, so widths measured once hold on every device.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    return font;
+}
+
+bool isDoubleByte(QChar c) { return Big5::charLength(c) == 2; }
+
+void drawLines(const TQRPaintContext &ctx, const QFont &font, const QStringList &lines, const QRectF &rect,
+               TAlignment alignment, double lineHeight, double ascent)
+{
+    QPainter &p = ctx.Painter;
+    p.setFont(printFont(font));
+    p.setPen(Qt::black);
+    const TQRTextMeasure measure(font);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        double x = rect.left();
+        if (alignment != taLeftJustify) {
+            const double free = rect.width() - measure.Width(line);
+            x += alignment == taCenter ? free / 2 : free;
+        }
+        const double baseline = rect.top() + i * lineHeight + ascent;
+        p.drawText(ctx.Point(x, baseline), line);
+    }
+}
+
+int fittingLines(double height, double lineHeight)
+{
+    if (lineHeight <= 0)
+        return 1;
+    return std::max(1, int(std::floor((height + kFitSlack) / lineHeight)));
+}
+} // namespace
+
+QRectF TQRPaintContext::Rect(const QRectF &mm) const
+{
+    return {mm.x() * DotsPerMmX, mm.y() * DotsPerMmY, mm.width() * DotsPerMmX, mm.height() * DotsPerMmY};
+}
+
+// --- measuring and wrapping ---
+
+struct TQRTextMeasure::TImpl {
+    QFontMetricsF Metrics;
+    double Em;   // mm
+};
+
+TQRTextMeasure::TQRTextMeasure(const QFont &font)
+    : FImpl(new TImpl{QFontMetricsF(printFont(font), referenceDevice()), font.pointSizeF() * kMmPerInch / 72.0})
+{
+}
+TQRTextMeasure::~TQRTextMeasure() { delete FImpl; }
+
+double TQRTextMeasure::Width(const QString &text) const
+{
+    return FImpl->Metrics.horizontalAdvance(text) * kMmPerInch / kReferenceDpi;
+}
+// Lines are one em apart, as the form's Kai face spaced them: the layout's heights hold two 12-point
+// lines in 9 mm. The first baseline sits the face's ascent below the top, so glyphs start at the top.
+double TQRTextMeasure::LineHeight() const { return FImpl->Em; }
+double TQRTextMeasure::Ascent() const { return FImpl->Metrics.ascent() * kMmPerInch / kReferenceDpi; }
+
+QStringList QRPrintedLines(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\r'));
+    // The carriage return after the last line ends it; it opens no further line.
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList QRWrapLine(const QString &line, double maxWidth, const std::function<double(const QString &)> &width)
+{
+    // Tokens: one double-byte character, a run of other non-blank characters, or a run of blanks.
+    QStringList tokens;
+    for (int i = 0; i < line.size();) {
+        const QChar c = line.at(i);
+        int j = i + 1;
+        if (isDoubleByte(c)) {
+            if (c.isHighSurrogate() && j < line.size())
+                ++j;
+        } else if (c == QLatin1Char(' ')) {
+            while (j < line.size() && line.at(j) == QLatin1Char(' '))
+                ++j;
+        } else {
+            while (j < line.size() && !isDoubleByte(line.at(j)) && line.at(j) != QLatin1Char(' '))
+                ++j;
+        }
+        tokens << line.mid(i, j - i);
+        i = j;
+    }
+
+    QStringList out;
+    QString current;
+    auto flush = [&] {
+        while (current.endsWith(QLatin1Char(' ')))
+            current.chop(1);
+        out << current;
+        current.clear();
+    };
+    for (const QString &token : std::as_const(tokens)) {
+        if (width(current + token) <= maxWidth) {
+            current += token;
+            continue;
+        }
+        if (token.startsWith(QLatin1Char(' '))) {
+            flush();   // the break swallows the blanks
+            continue;
+        }
+        if (!current.trimmed().isEmpty())
+            flush();
+        current = token;
+        // A word wider than the whole line is cut where it must be.
+        while (width(current) > maxWidth && current.size() > 1) {
+            int n = 1;
+            while (n < current.size() && width(current.left(n + 1)) <= maxWidth)
+                ++n;
+            out << current.left(n);
+            current = current.mid(n);
+        }
+    }
+    if (!current.isEmpty() || out.isEmpty())
+        flush();
+    return out;
+}
+
+QStringList QRWrapText(const QString &text, double maxWidth, const std::function<double(const QString &)> &width)
+{
+    QStringList out;
+    for (const QString &line : QRPrintedLines(text))
+        out += QRWrapLine(line, maxWidth, width);
+    return out;
+}
+
+// --- elements ---
+
+TQRPrintable::TQRPrintable(TQRBand *band) : QObject(band) {}
+TQRBand *TQRPrintable::Band() const { return static_cast<TQRBand *>(parent()); }
+
+TQRLabel::TQRLabel(TQRBand *band) : TQRPrintable(band) {}
+
+QString TQRLabel::PrintText()
+{
+    QString value = Caption;
+    if (OnPrint)
+        OnPrint(this, value);
+    return value;
+}
+
+TQRLabel::TLayout TQRLabel::Layout(const QString &text) const
+{
+    TLayout l;
+    const TQRTextMeasure measure(Font);
+    const auto width = [&measure](const QString &s) { return measure.Width(s); };
+    l.LineHeight = measure.LineHeight();
+    l.Rect = DesignRect();
+    const double bandWidth = Band() ? Band()->Width : Width;
+
+    if (AutoSize) {
+        double widest = 0;
+        const QStringList lines = QRPrintedLines(text);
+        for (const QString &line : lines)
+            widest = std::max(widest, width(line));
+        const double room = AlignToBand ? bandWidth : std::max(Width, bandWidth - Left);
+        l.Rect.setWidth(std::min(widest, room));
+        if (AlignToBand)
+            l.Rect.moveLeft((bandWidth - l.Rect.width()) / 2);
+        l.Lines = WordWrap ? QRWrapText(text, room, width) : lines;
+        l.Rect.setHeight(std::max(Height, l.Lines.size() * l.LineHeight));
+        l.LinesPerPart = int(l.Lines.size());
+        return l;
+    }
+
+    l.Lines = WordWrap ? QRWrapText(text, Width, width) : QRPrintedLines(text);
+    if (AutoStretch) {
+        l.Rect.setHeight(std::max(Height, l.Lines.size() * l.LineHeight));
+        l.LinesPerPart = int(l.Lines.size());
+    } else {
+        l.LinesPerPart = fittingLines(Height, l.LineHeight);
+        if (!ContinueOnNewPage && l.Lines.size() > l.LinesPerPart)
+            l.Lines = l.Lines.mid(0, l.LinesPerPart);
+    }
+    if (AlignToBand)
+        l.Rect.moveLeft((bandWidth - l.Rect.width()) / 2);
+    return l;
+}
+
+int TQRLabel::Parts()
+{
+    if (!Enabled || !ContinueOnNewPage)
+        return 1;
+    const TLayout l = Layout(PrintText());
+    const int perPart = std::max(1, l.LinesPerPart);
+    return std::max(1, int((l.Lines.size() + perPart - 1) / perPart));
+}
+
+void TQRLabel::Print(const TQRPaintContext &ctx, QPointF origin, int part)
+{
+    if (!Enabled)
+        return;
+    const QString text = PrintText();
+    TLayout l = Layout(text);
+    QStringList lines = l.Lines;
+    // Everything but the continued text repeats on a continuation page.
+    if (ContinueOnNewPage)
+        lines = lines.mid(qsizetype(part) * l.LinesPerPart, l.LinesPerPart);
+    const TQRTextMeasure measure(Font);
+    drawLines(ctx, Font, lines, l.Rect.translated(origin), Alignment, l.LineHeight, measure.Ascent());
+}
+
+TQRMemo::TQRMemo(TQRBand *band) : TQRPrintable(band) {}
+
+void TQRMemo::Print(const TQRPaintContext &ctx, QPointF origin, int)
+{
+    if (!Enabled)
+        return;
+    const TQRTextMeasure measure(Font);
+    const auto width = [&measure](const QString &s) { return measure.Width(s); };
+    QStringList lines;
+    for (const QString &line : Lines)
+        lines += WordWrap ? QRWrapLine(line, Width, width) : QStringList{line};
+    lines = lines.mid(0, fittingLines(Height, measure.LineHeight()));
+    drawLines(ctx, Font, lines, DesignRect().translated(origin), Alignment, measure.LineHeight(), measure.Ascent());
+}
+
+TQRShape::TQRShape(TQRBand *band) : TQRPrintable(band) {}
+
+void TQRShape::Print(const TQRPaintContext &ctx, QPointF origin, int)
+{
+    if (!Enabled)
+        return;
+    QPainter &p = ctx.Painter;
+    const double pen = PenWidthMm(PenWidth);
+    QPen qpen(Qt::black, pen * ctx.DotsPerMmY);
+    qpen.setJoinStyle(Qt::MiterJoin);
+    qpen.setCapStyle(Qt::FlatCap);
+    p.setPen(qpen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = DesignRect().translated(origin);
+    switch (Shape) {
+    case qrsHorLine: {
+        const double y = r.center().y();
+        p.drawLine(ctx.Point(r.left(), y), ctx.Point(r.right(), y));
+        break;
+    }
+    case qrsVertLine: {
+        const double x = r.center().x();
+        p.drawLine(ctx.Point(x, r.top()), ctx.Point(x, r.bottom()));
+        break;
+    }
+    case qrsRectangle:
+        // The pen stays inside the shape's bounds.
+        p.drawRect(ctx.Rect(r.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2)));
+        break;
+    }
+}
+
+// --- bands and reports ---
+
+TQRBand::TQRBand(TQuickRep *report, TQRBandType type, double width, double height)
+    : QObject(report), BandType(type), Width(width), Height(height)
+{
+}
+
+QList<TQRPrintable *> TQRBand::Elements() const
+{
+    return findChildren<TQRPrintable *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TQuickRep::TQuickRep(QObject *parent) : QObject(parent) {}
+
+TQRBand *TQuickRep::AddBand(TQRBandType type, double width, double height)
+{
+    return new TQRBand(this, type, width, height);
+}
+
+QList<TQRBand *> TQuickRep::Bands() const { return findChildren<TQRBand *>(QString(), Qt::FindDirectChildrenOnly); }
+
+QPageLayout TQuickRep::DefaultPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(10.0, 10.0, 10.0, 10.0),
+                       QPageLayout::Millimeter);
+}
+
+int TQuickRep::Prepare()
+{
+    int pages = 1;
+    for (TQRBand *band : Bands())
+        for (TQRPrintable *e : band->Elements())
+            pages = std::max(pages, e->Parts());
+    FPageCount = pages;
+    return pages;
+}
+
+void TQuickRep::PaintPage(int page, const TQRPaintContext &ctx)
+{
+    // Bands stack from the top-left margin; a continued page repeats every band around the continued text.
+    double top = 0;
+    for (TQRBand *band : Bands()) {
+        const QPointF origin(0, top);
+        for (TQRPrintable *e : band->Elements())
+            e->Print(ctx, origin, page);
+        top += band->Height;
+    }
+}
+
+TQRCompositeReport::TQRCompositeReport(QObject *parent) : QObject(parent) {}
+
+int TQRCompositeReport::Prepare()
+{
+    Reports.clear();
+    if (OnAddReports)
+        OnAddReports(this);
+    FPages.clear();
+    for (const QPointer<TQuickRep> &report : std::as_const(Reports)) {
+        if (!report)
+            continue;
+        const int pages = report->Prepare();
+        for (int i = 0; i < pages; ++i)
+            FPages.append({report.data(), i});
+    }
+    return int(FPages.size());
+}
+
+void TQRCompositeReport::PaintPage(int page, QPainter &painter)
+{
+    if (page < 0 || page >= FPages.size() || !FPages.at(page).Report)
+        return;
+    QPaintDevice *device = painter.device();
+    TQRPaintContext ctx{painter, device->logicalDpiX() / kMmPerInch, device->logicalDpiY() / kMmPerInch, page + 1};
+    painter.save();
+    FPages.at(page).Report->PaintPage(FPages.at(page).Page, ctx);
+    painter.restore();
+}
+
+int TQRCompositeReport::SaveToPdf(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(PageLayout());
+        writer.setResolution(kReferenceDpi);
+        writer.setTitle(Title());
+        writer.setCreator(Title());
+        PrintDocument(*this, writer);
+        pages = int(FPages.size());
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    file.close();
+    return pages;
+}
