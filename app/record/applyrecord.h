@@ -39,12 +39,12 @@ enum TFieldRequired : int {
     frSampling,   // sampling date and time: required depending on SAMP_SIGN
 };
 
-// A code of a code list and the item shown for it.
-struct TCodeItem {
+// A code of a code list and the item shown for it (TCodeItem is the code table's classification).
+struct TCodeListItem {
     QString Code;
     QString Item;
 };
-using TCodeList = QList<TCodeItem>;
+using TCodeList = QList<TCodeListItem>;
 
 const TCodeList &DeliverWayCodes();   // COPY_DELIVER_WAY: 自領 1, 郵寄 2
 const TCodeList &TestKindCodes();     // TEST_KIND: 速件 1, 普通件 2, 特殊件 3
