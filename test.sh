@@ -7,3 +7,11 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DKDX_TESTS=ON -DKDX_BENCH=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+
+# A bounded fuzz run of the exchange-file reader: clang, libFuzzer and the sanitizers in a build tree of its own.
+# A crash, hang (10 s per input) or leak ends the script with an error.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_FUZZ=ON -DKDX_SANITIZE=ON -DKDX_TESTS=ON -DKDX_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_applyfile
+mkdir -p build-fuzz/corpus
+build-fuzz/tests/fuzz/fuzz_applyfile -runs=500000 -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -dict=tests/fuzz/applyfile.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus tests/app/record/data

@@ -1,5 +1,6 @@
 #include "applyfile.h"
 
+#include "big5codec_p.h"
 #include "inifile.h"
 
 #include <frame/big5.h>
@@ -129,8 +130,9 @@ void checkWrites(const TWriteList &w)
         if (item.Value.contains(QLatin1Char('\n')) || item.Value.contains(QLatin1Char('\r')))
             throw EApplyFieldError(QStringLiteral("「%1」(%2)不可含有換行，無法儲存!").arg(item.Label, item.Key),
                                    item.Key);
-        const int bad = Big5::firstUnencodable(item.Value);
-        if (bad >= 0) {
+        bool ok = false;
+        Big5Codec::encode(item.Value, ok);
+        if (const int bad = ok ? -1 : Big5::firstUnencodable(item.Value); bad >= 0) {
             const QString ch = item.Value.at(bad).isHighSurrogate() ? item.Value.mid(bad, 2) : item.Value.mid(bad, 1);
             throw EApplyFieldError(
                 QStringLiteral("「%1」(%2)含有 Big5 無法表示的字元「%3」，無法儲存!").arg(item.Label, item.Key, ch),
@@ -240,14 +242,10 @@ bool readAll(TReader &r, TApplyRecord &a)
 QString VersionMismatchMessage() { return QStringLiteral("無法讀取!資料版本不符!"); }
 QString SaveDoneMessage() { return QStringLiteral("儲存完畢!"); }
 
-void SaveApplyFile(const QString &FileName, const TApplyRecord &Application)
+void WriteApplyIni(TIniFile &ini, const TApplyRecord &Application)
 {
-    if (FileName.isEmpty())
-        return;
     const TWriteList writes = buildWrites(Application);
     checkWrites(writes);
-
-    TIniFile ini(FileName);
     QString erased;
     for (const TWrite &w : writes.Items) {
         // Each data section is erased once, just before its first key, so it comes back whole at the end.
@@ -257,15 +255,11 @@ void SaveApplyFile(const QString &FileName, const TApplyRecord &Application)
         }
         ini.WriteString(w.Section, w.Key, w.Value);
     }
-    ini.UpdateFile();
 }
 
-TLoadResult LoadApplyFile(const QString &FileName, TApplyRecord &Application)
+TLoadResult ReadApplyIni(const TIniFile &ini, TApplyRecord &Application)
 {
     TLoadResult result;
-    if (FileName.isEmpty())
-        return result;
-    const TIniFile ini(FileName);
     if (ini.ReadString(kVersion, kVer, QString()) != QLatin1String(kApplyFileVersion))
         return result;
 
@@ -278,4 +272,21 @@ TLoadResult LoadApplyFile(const QString &FileName, TApplyRecord &Application)
         result.StoppedKey = reader.Stopped;
     }
     return result;
+}
+
+void SaveApplyFile(const QString &FileName, const TApplyRecord &Application)
+{
+    if (FileName.isEmpty())
+        return;
+    // Only UpdateFile touches the disk, and only after every value has passed.
+    TIniFile ini(FileName);
+    WriteApplyIni(ini, Application);
+    ini.UpdateFile();
+}
+
+TLoadResult LoadApplyFile(const QString &FileName, TApplyRecord &Application)
+{
+    if (FileName.isEmpty())
+        return {};
+    return ReadApplyIni(TIniFile(FileName), Application);
 }

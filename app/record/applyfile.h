@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class TIniFile;
+
 // Writing the file failed: "Unable to write to <file>".
 KDX_DECLARE_EXCEPTION(EIniFileException, Exception);
 
@@ -53,3 +55,8 @@ void SaveApplyFile(const QString &FileName, const TApplyRecord &Application);
 // Reads the file into the application (cleared first unless refused). An empty file name is refused
 // without touching anything.
 TLoadResult LoadApplyFile(const QString &FileName, TApplyRecord &Application);
+
+// The same on an INI text in memory, for the tools and the fuzz harness: WriteApplyIni checks every value
+// first and changes nothing when one is unusable; ReadApplyIni includes the version check.
+void WriteApplyIni(TIniFile &ini, const TApplyRecord &Application);
+TLoadResult ReadApplyIni(const TIniFile &ini, TApplyRecord &Application);

@@ -1,10 +1,10 @@
 #include "inifile.h"
 
 #include "applyfile.h"
+#include "big5codec_p.h"
 
 #include <frame/exceptions.h>
 
-#include <frame/big5.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,20 +43,15 @@ QByteArray cutBytes(const QByteArray &b, int limit)
 
 QString fold(const QString &name) { return name.toCaseFolded(); }
 
-// Names are ASCII in practice; skip the converter for them.
-QString decodeName(const QByteArray &b)
-{
-    for (char c : b)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return Big5::decode(b);
-    return QString::fromLatin1(b);
-}
+QString decodeName(const QByteArray &b) { return Big5Codec::decode(b); }
 
 QByteArray encodeChecked(const QString &text, const char *what)
 {
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || !Big5::canEncode(text))
+    bool ok = false;
+    QByteArray b = Big5Codec::encode(text, ok);
+    if (!ok || b.contains('\n') || b.contains('\r'))
         throw EConvertError(QStringLiteral("Invalid INI %1: %2").arg(QLatin1String(what), text));
-    return Big5::encode(text);
+    return b;
 }
 
 } // namespace
@@ -149,7 +144,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     QByteArray v = trimBytes(entry.Raw.mid(entry.ValueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
-    return Big5::decode(cutBytes(v, kMaxValueBytes));
+    return Big5Codec::decode(cutBytes(v, kMaxValueBytes));
 }
 
 bool TIniFile::SectionExists(const QString &section) const
