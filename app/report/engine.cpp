@@ -373,22 +373,24 @@ void TQRCompositeReport::PaintPage(int page, QPainter &painter)
     painter.restore();
 }
 
+int TQRCompositeReport::SaveToPdf(QIODevice &device)
+{
+    QPdfWriter writer(&device);
+    writer.setPageLayout(PageLayout());
+    writer.setResolution(kReferenceDpi);
+    writer.setTitle(Title());
+    writer.setCreator(Title());
+    PrintDocument(*this, writer);
+    return int(FPages.size());
+}
+
 int TQRCompositeReport::SaveToPdf(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-    int pages = 0;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(PageLayout());
-        writer.setResolution(kReferenceDpi);
-        writer.setTitle(Title());
-        writer.setCreator(Title());
-        PrintDocument(*this, writer);
-        pages = int(FPages.size());
-    }
-    if (file.error() != QFileDevice::NoError)
+    const int pages = SaveToPdf(file);
+    if (file.error() != QFileDevice::NoError || !file.flush())
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
     file.close();
     return pages;

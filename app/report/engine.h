@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 class QPaintDevice;
 class TQRBand;
@@ -198,8 +199,9 @@ public:
         int Page = 0;
     };
     QList<TPageRef> PageMap() const { return FPages; }
-    // Writes the prepared document as PDF (fonts embedded); returns the page count.
-    int SaveToPdf(const QString &fileName);
+    // Prepares and writes the document as PDF (fonts embedded); returns the page count.
+    int SaveToPdf(const QString &fileName);   // throws EInOutError when the file cannot be written
+    int SaveToPdf(QIODevice &device);
 private:
     QList<TPageRef> FPages;
 };
