@@ -170,29 +170,31 @@ int main(int argc, char **argv)
         return sendCommand(args.at(1), *command, timeoutMs) ? 0 : kExitNoAnswer;
     }
 
-    TLauncher launcher;
-    if (!launcher.Start(&app))
-        return kExitCannot;
-
-    if (args.first() == QLatin1String("--listen")) {
-        if (args.size() != 1) {
-            err(QStringLiteral("--listen takes no further arguments"));
-            return kExitUsage;
-        }
-        readInput(&app, [](const QString &) {}, [] { QCoreApplication::quit(); });
-        return app.exec();
+    const bool listenOnly = args.first() == QLatin1String("--listen");
+    if (listenOnly && args.size() != 1) {
+        err(QStringLiteral("--listen takes no further arguments"));
+        return kExitUsage;
     }
-    if (args.first().startsWith(QLatin1String("--"))) {
+    if (!listenOnly && args.first().startsWith(QLatin1String("--"))) {
         err(QStringLiteral("unknown option ") + args.first());
         return kExitUsage;
     }
-
     const QString program = args.first();
     const QStringList params = args.mid(1);
     if (params.size() > 8) {
         err(QStringLiteral("a program of the family takes at most eight parameters"));
         return kExitUsage;
     }
+
+    TLauncher launcher;
+    if (!launcher.Start(&app))
+        return kExitCannot;
+
+    if (listenOnly) {
+        readInput(&app, [](const QString &) {}, [] { QCoreApplication::quit(); });
+        return app.exec();
+    }
+
     const QString programClass = params.value(5);
 
     QProcess child;
