@@ -1,0 +1,431 @@
+#include "fmbase.h"
+
+#include <frame/application.h>
+#include <frame/big5.h>
+#include <frame/helpers.h>
+#include <frame/launcher.h>
+#include <frame/log.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+std::optional<QStringList> g_launchArguments;
+QPointer<TfmBase> g_mainForm;
+
+constexpr int kClassNameBytes = 63;   // the class-name field holds 64 bytes with its terminating zero
+
+QFont PixelFont(const QString &family, int pixels)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+void CollectComponents(const QObject *parent, QObjectList &out)
+{
+    for (QObject *child : parent->children()) {
+        out << child;
+        if (!HasPublishedProp(child, "StyleLink") || child->inherits("THDBCtrlGrid"))
+            CollectComponents(child, out);
+    }
+}
+
+TStyleLink *StyleLinkOf(const QObject *component)
+{
+    return qobject_cast<TStyleLink *>(GetPropObject(component, "StyleLink"));
+}
+
+// Labels and data-bound control grids keep their own look in read-only mode and during query entry.
+bool KeepsItsLook(const QObject *component)
+{
+    return component->inherits("THDBCtrlGrid") || component->inherits("THLabel");
+}
+} // namespace
+
+QStringList LaunchArguments()
+{
+    return g_launchArguments ? *g_launchArguments : QCoreApplication::arguments().mid(1);
+}
+
+void SetLaunchArguments(std::optional<QStringList> arguments) { g_launchArguments = std::move(arguments); }
+
+QString LaunchParam(int n) { return n >= 1 ? LaunchArguments().value(n - 1) : QString(); }
+
+QString ProgramDateText(const QString &programFile)
+{
+    QFile file(programFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QDate d = file.fileTime(QFileDevice::FileModificationTime).toLocalTime().date();
+    return QString::asprintf("%.3d/%.2d/%.2d", d.year() - 1911, d.month(), d.day());
+}
+
+TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    RegisterLauncherMessages();
+    BuildLayout();
+    qApp->installEventFilter(this);   // key preview: the window sees its keys before the focused control
+}
+
+TfmBase::~TfmBase()
+{
+    FormDestroy();
+    if (LaunchArguments().size() >= 6)
+        WriteLog(EndEntry());
+}
+
+TfmBase *TfmBase::MainForm() { return g_mainForm; }
+
+void TfmBase::BuildLayout()
+{
+    setObjectName(QStringLiteral("fmBase"));
+    setFont(PixelFont(QStringLiteral("System"), 16));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    panTitle = new TPanel(this);
+    panProgID = new TPanel(panTitle);
+    ZelkSplitter1 = new TSplitter(panTitle);
+    panMsg = new TPanel(panTitle);
+    panMain = new TPanel(this);
+    panDBMode = new TPanel(panTitle);
+    NAV = new THCoreNavigator(this);
+    TimerBeDisConn = new QTimer(this);
+    const std::pair<QObject *, const char *> names[] = {
+        {panTitle, "panTitle"}, {panProgID, "panProgID"}, {ZelkSplitter1, "ZelkSplitter1"}, {panMsg, "panMsg"},
+        {panMain, "panMain"},   {panDBMode, "panDBMode"}, {NAV, "NAV"}, {TimerBeDisConn, "TimerBeDisConn"},
+    };
+    for (const auto &[object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
+
+    NAV->setFont(PixelFont(QStringLiteral("新細明體"), 16));
+    NAV->SetAutoSize(true);
+    NAV->SetShowHotKey(true);
+    NAV->SetButtonWidth(112);
+    NAV->SetButtonHeight(25);
+    NAV->setToolTipDuration(0);
+    const std::pair<TButtonID, TShortCut> hotKeys[] = {
+        {tbbHelp, 112},  {tbbCancel, 113}, {tbbCopyRecord, 114}, {tbbOK, 115},  {tbbEnterQuery, 116},
+        {tbbExecQuery, 117}, {tbbPrior, 118}, {tbbFirst, 8310}, {tbbNext, 119}, {tbbLast, 8311},
+        {tbbAdd, 120},   {tbbModify, 121}, {tbbDelete, 122},   {tbbClose, 123},
+    };
+    for (const auto &[id, key] : hotKeys)
+        NAV->HotKey()->SetValue(id, key);
+    NAV->SetVisibleButtons({tbbAdd, tbbModify, tbbDelete, tbbOK, tbbEnterQuery, tbbExecQuery, tbbPrior, tbbNext,
+                            tbbCancel, tbbClose});
+    NAV->BeforeActive = [this](QObject *s, TButtonID id, bool &can) { NAVBeforeActive(s, id, can); };
+    NAV->AfterActive = [this](QObject *s, TButtonID id) { NAVAfterActive(s, id); };
+    NAV->OnDone = [this](QObject *s, TButtonID id) { NAVDone(s, id); };
+    NAV->OnDBModeChange = [this](QObject *s, TDBMode m) { NavDBModeChange(s, m); };
+
+    panTitle->setFixedHeight(22);
+    panTitle->SetBevels(bvNone, bvNone);
+    auto *title = new QHBoxLayout(panTitle);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setSpacing(0);
+
+    const QFont titleFont = PixelFont(QStringLiteral("新細明體"), 19);
+    panProgID->setFixedWidth(129);
+    panProgID->SetBevels(bvLowered, bvNone);
+    panProgID->setFont(titleFont);
+    panProgID->SetFontColor(ToQColor(clBlue));
+    ZelkSplitter1->SetTarget(panProgID);
+    panMsg->SetBevels(bvLowered, bvNone);
+    panMsg->SetAlignment(Qt::AlignLeft);
+    panMsg->setFont(titleFont);
+    panMsg->SetFontColor(ToQColor(clMaroon));
+    panDBMode->setFixedWidth(76);
+    panDBMode->SetBevels(bvRaised, bvLowered);
+    panDBMode->SetCaption(QStringLiteral("瀏覽"));
+    panDBMode->setFont(titleFont);
+    panDBMode->SetFontColor(ToQColor(clMaroon));
+    title->addWidget(panProgID);
+    title->addWidget(ZelkSplitter1);
+    title->addWidget(panMsg, 1);
+    title->addWidget(panDBMode);
+
+    panMain->SetBevels(bvRaised, bvLowered);
+    panMain->SetBorderWidth(1);
+    panMain->SetSingleBorder(true);
+    panMain->setFont(PixelFont(QStringLiteral("細明體"), 19));
+
+    layout->addWidget(NAV);
+    layout->addWidget(panTitle);
+    layout->addWidget(panMain, 1);
+
+    TimerBeDisConn->setInterval(IdleInterval);
+    connect(TimerBeDisConn, &QTimer::timeout, this, [this] { RunHandled(this, [this] { TimerBeDisConnTimer(); }); });
+    TimerBeDisConn->start();
+}
+
+void TfmBase::AfterConstruction()
+{
+    if (FCreated)
+        return;
+    FCreated = true;
+    NAV->Loaded();
+    FormCreate();
+}
+
+void TfmBase::FormCreate()
+{
+    FSharedMem = std::make_unique<TSharedMemory>(kLauncherBlockName, kLauncherBlockSize);
+
+    FStyleSet = std::make_unique<TStyleSet>();
+    SetFrameworkPalette(FStyleSet.get());
+
+    FFirstActivate = true;
+
+    WireStyleLinks();
+
+    const QStringList args = LaunchArguments();
+    FParamCount = int(args.size());
+    for (int i = 0; i < 8; ++i)
+        FParams[i] = args.value(i);
+
+    setWindowTitle(FParams[5] + QStringLiteral(" ") + FParams[6] + QStringLiteral("      作業人員：") + FParams[2]
+                   + QStringLiteral(" 程式日期版本：") + ProgramDateText(QCoreApplication::applicationFilePath()));
+
+    if (FParams[7].endsWith(QLatin1Char('R')))
+        EnterReadOnlyMode();
+
+    ClearNonChineseImeNames();
+
+    if (!g_mainForm) {
+        g_mainForm = this;
+        if (!FParams[6].isEmpty())
+            QGuiApplication::setApplicationDisplayName(FParams[6]);
+        SetupAPServer();
+    }
+}
+
+void TfmBase::FormDestroy()
+{
+    FStyleSet.reset();
+    FSharedMem.reset();
+}
+
+QObjectList TfmBase::OwnedComponents() const
+{
+    QObjectList out;
+    CollectComponents(this, out);
+    return out;
+}
+
+void TfmBase::WireStyleLinks()
+{
+    for (QObject *component : OwnedComponents())
+        if (TStyleLink *link = StyleLinkOf(component); link && !link->StyleSet())
+            link->SetStyleSet(FStyleSet.get());
+}
+
+void TfmBase::EnterReadOnlyMode()
+{
+    FReadOnly = true;
+    NAV->SetVisibleButtons(TVisibleButtons(ReadOnlyButtons));
+    for (QObject *component : OwnedComponents())
+        if (TStyleLink *link = StyleLinkOf(component); link && !KeepsItsLook(component))
+            link->SetControlType(ctDisplay);
+}
+
+void TfmBase::ClearNonChineseImeNames()
+{
+    // Only Chinese-input edits name an input method.
+    for (QObject *component : OwnedComponents()) {
+        if (!component->inherits("THDBEdit") && !component->inherits("THCoreDBDateEdit"))
+            continue;
+        const QVariant mode = component->property("ImeMode");
+        if (mode.isValid() && mode.toInt() != imChinese && HasPublishedProp(component, "ImeName"))
+            component->setProperty("ImeName", QString());
+    }
+}
+
+void TfmBase::CreateParams()
+{
+    TrimLog();
+    FWindowClassName = QString::fromLatin1(metaObject()->className());
+    const QStringList args = LaunchArguments();
+    if (args.size() < 6)
+        return;
+    FWindowClassName = Big5::leftBytes(args.at(5), kClassNameBytes);
+    if (!FEndpoint) {
+        FEndpoint = new TLinkEndpoint(this);
+        FEndpoint->OnMessage = [this](TLinkEndpoint *, quint16 msg, qintptr wParam, qintptr lParam) {
+            return LauncherMessage(msg, wParam, lParam);
+        };
+    }
+    FEndpoint->Close();
+    FEndpoint->Listen(FWindowClassName);
+    InstallAppException();
+    WriteLog(StartEntry(args));
+}
+
+qintptr TfmBase::LauncherMessage(quint16 Msg, qintptr WParam, qintptr)
+{
+    if (Msg == 0 || Msg != WM_SETAP)
+        return 0;
+    switch (WParam) {
+    case sapTerminate:
+        QCoreApplication::exit(0);   // at once: no window is asked whether it may close
+        break;
+    case sapMinimize:
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        break;
+    case sapRestore:
+    case sapRestore2:
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowState() & Qt::WindowMinimized))
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        break;
+    case sapRealign:
+        for (QWidget *w : findChildren<QWidget *>())
+            if (w->layout())
+                w->layout()->activate();
+        if (layout())
+            layout()->activate();
+        NAV->ArrangeButtons();
+        for (QWidget *w : findChildren<QWidget *>())
+            if (w->inherits("THDBCtrlGrid"))
+                w->repaint();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void TfmBase::ShowMsg(const QString &Text)
+{
+    if (panMsg->Caption() == Text)
+        return;
+    panMsg->SetCaption(Text);
+    panMsg->repaint();
+}
+
+void TfmBase::ShowError(const QString &Text, TMsgDlgButtons Buttons)
+{
+    QApplication::beep();
+    Dialogs().Message(this, TMsgDlgType::mtError, Text, Buttons);
+}
+
+int TfmBase::AskConfirm(const QString &Text, TMsgDlgButtons Buttons)
+{
+    return Dialogs().Message(this, TMsgDlgType::mtConfirmation, Text, Buttons);
+}
+
+int TfmBase::ShowInfo(const QString &Text, TMsgDlgButtons Buttons)
+{
+    return Dialogs().Message(this, TMsgDlgType::mtInformation, Text, Buttons);
+}
+
+void TfmBase::NAVBeforeActive(QObject *, TButtonID, bool &) {}
+void TfmBase::NAVAfterActive(QObject *, TButtonID) {}
+void TfmBase::NAVDone(QObject *, TButtonID) {}
+void TfmBase::NavDBModeChange(QObject *, TDBMode) {}
+void TfmBase::FormCloseQuery(bool &) {}
+
+void TfmBase::FormActivate()
+{
+    if (!FFirstActivate)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        TfmBase *Form;
+        ~Restore()
+        {
+            QApplication::restoreOverrideCursor();
+            Form->FFirstActivate = false;
+        }
+    } restore{this};
+    FirstActivate();
+}
+
+bool TfmBase::FormKeyDown(QKeyEvent *event)
+{
+    const int key = VirtualKeyFromQt(event->key());
+    if (key == 0)
+        return false;
+    const Qt::KeyboardModifiers shift =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return NAV->ProcessHotKey(key, shift);
+}
+
+bool TfmBase::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        // The native window was made (again): the window-parameters step runs each time.
+        if (internalWinId())
+            CreateParams();
+        break;
+    case QEvent::WindowActivate:
+        FormActivate();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool TfmBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        // A key that the focused control passes on to its parents comes by again: take it once only.
+        const QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (w == target && w->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmBase::setVisible(bool visible)
+{
+    if (visible && !FOpened && !isVisible()) {
+        FOpened = true;
+        // Setting the state makes the native window, so it waits for the first showing.
+        if (OpenMaximized) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else if (const QScreen *screen = this->screen()) {
+            QRect frame = geometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void TfmBase::showEvent(QShowEvent *event)
+{
+    if (!FCreated)
+        AfterConstruction();
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmBase::closeEvent(QCloseEvent *event)
+{
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (CanClose)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The base program window every program of the family derives its main window from: launch parameters,
+// caption, read-only mode, style wiring, hot-key routing, message panel and boxes, log and launcher hooks.
+//
+// Build a window through CreateForm, so that FormCreate runs once the derived window's controls exist:
+//
+//     class TfmBase1 : public TfmBase {
+//     public:
+//         explicit TfmBase1(QWidget *parent = nullptr);   // creates its controls on panMain, NAV ...
+//     protected:
+//         void FormCreate() override { TfmBase::FormCreate(); /* own start values */ }
+//     };
+//     auto *w = TfmBase::CreateForm<TfmBase1>();
+
+#include "panel.h"
+
+#include <controls/styles.h>
+#include <frame/dialogs.h>
+#include <navigator/navigator.h>
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class TSharedMemory;
+class TLinkEndpoint;
+
+// The program's launch parameters: its command line after the program path, or what a test put in its place.
+QStringList LaunchArguments();
+void SetLaunchArguments(std::optional<QStringList> arguments);
+// Launch parameter n (1-based); a missing one reads as empty text.
+QString LaunchParam(int n);
+
+// "%.3d/%.2d/%.2d" of the file's last modification in local time, the year counted in the Republic-of-China
+// era (2003-05-07 gives 092/05/07); empty when the file cannot be opened for reading.
+QString ProgramDateText(const QString &programFile);
+
+class TfmBase : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmBase(QWidget *parent = nullptr);
+    ~TfmBase() override;
+
+    // Creates a window of class T and runs its creation steps.
+    template<class T, class... Args>
+    static T *CreateForm(Args &&...args)
+    {
+        auto *form = new T(std::forward<Args>(args)...);
+        form->AfterConstruction();
+        return form;
+    }
+    // Runs FormCreate once; CreateForm calls it, and a window first polished without it runs it then.
+    void AfterConstruction();
+
+    // The first base window created while no other was alive: the one that sets the application title.
+    static TfmBase *MainForm();
+
+    // Launch parameters 1 to 8 as read at creation.
+    QString Param(int n) const { return n >= 1 && n <= 8 ? FParams[n - 1] : QString(); }
+    bool ReadOnly() const { return FReadOnly; }
+    TStyleSet *StyleSet() const { return FStyleSet.get(); }
+    // Launch parameter 6 cut to 63 Big5 bytes (with six or more parameters), else the class's own name.
+    QString WindowClassName() const { return FWindowClassName; }
+
+    // Message panel and boxes offered to derived windows.
+    void ShowMsg(const QString &Text);
+    void ShowError(const QString &Text, TMsgDlgButtons Buttons = mbOK);
+    int AskConfirm(const QString &Text, TMsgDlgButtons Buttons = mbYesNo);
+    int ShowInfo(const QString &Text, TMsgDlgButtons Buttons = mbOK);
+
+    // The launcher's messages reach the window here (WM_SETAP; other messages do nothing).
+    virtual qintptr LauncherMessage(quint16 Msg, qintptr WParam, qintptr LParam);
+
+    // Published parts, in declaration order.
+    TPanel *panTitle = nullptr;
+    TPanel *panProgID = nullptr;
+    TSplitter *ZelkSplitter1 = nullptr;
+    TPanel *panMsg = nullptr;
+    TPanel *panMain = nullptr;
+    TPanel *panDBMode = nullptr;
+    THCoreNavigator *NAV = nullptr;
+    QTimer *TimerBeDisConn = nullptr;
+
+    // The window opens maximised (centred on the screen when it is not) the first time it is shown.
+    bool OpenMaximized = true;
+
+    static constexpr int IdleInterval = 600000;   // ten minutes
+    static constexpr std::uint16_t ReadOnlyButtons = 13248;
+
+protected:
+    // Creation: shared block, style set, style wiring, parameters, caption, read-only mode, input methods,
+    // application title. Derived windows that override it call this first.
+    virtual void FormCreate();
+    // Frees the style set and the shared block.
+    virtual void FormDestroy();
+    // Runs once, on the first activation, under the busy cursor.
+    virtual void FirstActivate() {}
+    // The window-parameters step, run each time the native window is made.
+    virtual void CreateParams();
+    // Reads the application-server list; runs as the last step of the main window's creation. The base has no
+    // server list: the remote data layer overrides it.
+    virtual void SetupAPServer() {}
+
+    // The window's reactions to its navigator, its showing, its close request and its idle timer. The base
+    // window without a data core does nothing in them; the data handling of the window fills them in.
+    virtual void NAVBeforeActive(QObject *Sender, TButtonID ButtonID, bool &CanActive);
+    virtual void NAVAfterActive(QObject *Sender, TButtonID ButtonID);
+    virtual void NAVDone(QObject *Sender, TButtonID ButtonID);
+    virtual void NavDBModeChange(QObject *Sender, TDBMode DBMode);
+    virtual void FormShow() {}
+    virtual void FormCloseQuery(bool &CanClose);
+    virtual void TimerBeDisConnTimer() {}
+
+    // The components of the window in creation order: every descendant, without the inner parts of a styled
+    // control (a control grid's panels hold form controls, so its children count).
+    QObjectList OwnedComponents() const;
+
+    void setVisible(bool visible) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildLayout();
+    void WireStyleLinks();
+    void EnterReadOnlyMode();
+    void ClearNonChineseImeNames();
+    void FormActivate();
+    bool FormKeyDown(QKeyEvent *event);
+
+    bool FFirstActivate = false;
+    std::unique_ptr<TStyleSet> FStyleSet;
+    std::unique_ptr<TSharedMemory> FSharedMem;
+    std::array<QString, 8> FParams;
+    int FParamCount = 0;
+    bool FCreated = false;
+    bool FOpened = false;
+    bool FReadOnly = false;
+    QString FWindowClassName;
+    TLinkEndpoint *FEndpoint = nullptr;   // child: listens for the launcher under the class name
+};
