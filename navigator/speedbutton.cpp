@@ -110,7 +110,8 @@ void TSpeedButton::paintEvent(QPaintEvent *)
     const bool horizontal = FLayout == blGlyphLeft || FLayout == blGlyphRight;
     const QSize block = horizontal ? QSize(gs.width() + gap + ts.width(), qMax(gs.height(), ts.height()))
                                    : QSize(qMax(gs.width(), ts.width()), gs.height() + gap + ts.height());
-    QPoint origin((width() - block.width()) / 2, (height() - block.height()) / 2);
+    // A block wider than the button keeps its start in view rather than losing both ends.
+    QPoint origin(qMax(2, (width() - block.width()) / 2), (height() - block.height()) / 2);
     if (down)
         origin += QPoint(1, 1);
     QRect glyphRect, textRect;

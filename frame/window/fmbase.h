@@ -51,9 +51,9 @@ public:
     template<class T, class... Args>
     static T *CreateForm(Args &&...args)
     {
-        auto *form = new T(std::forward<Args>(args)...);
-        form->AfterConstruction();
-        return form;
+        std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
+        form->AfterConstruction();   // a failing creation step frees the window again
+        return form.release();
     }
     // Runs FormCreate once; CreateForm calls it, and a window first polished without it runs it then.
     void AfterConstruction();
@@ -97,8 +97,6 @@ protected:
     // Creation: shared block, style set, style wiring, parameters, caption, read-only mode, input methods,
     // application title. Derived windows that override it call this first.
     virtual void FormCreate();
-    // Frees the style set and the shared block.
-    virtual void FormDestroy();
     // Runs once, on the first activation, under the busy cursor.
     virtual void FirstActivate() {}
     // The window-parameters step, run each time the native window is made.
@@ -129,6 +127,9 @@ protected:
 
 private:
     void BuildLayout();
+    // Frees the style set and the shared block; runs in the destructor, so derived windows free their own
+    // things in theirs.
+    void FormDestroy();
     void WireStyleLinks();
     void EnterReadOnlyMode();
     void ClearNonChineseImeNames();
