@@ -1,0 +1,275 @@
+#include "combos.h"
+
+#include "entrykeys_p.h"
+
+#include <frame/big5.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+THCustomComboBox::THCustomComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setInsertPolicy(QComboBox::NoInsert);
+    setFocusPolicy(Qt::StrongFocus);
+    SetStyle(csDropDown);
+    view()->installEventFilter(this);
+    connect(this, &QComboBox::activated, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+THCustomComboBox::~THCustomComboBox()
+{
+    FDestroying = true;
+}
+
+void THCustomComboBox::Loaded()
+{
+    if (FUseDefaultIME) {
+        SetImeMode(DefaultImeMode);
+        FImeName = DefaultImeName;
+    }
+}
+
+bool THCustomComboBox::DoValid()
+{
+    bool canLeave = true;
+    if (OnValid)
+        OnValid(this, canLeave);
+    return canLeave;
+}
+
+void THCustomComboBox::SetReadOnly(bool v)
+{
+    if (v == FReadOnly)
+        return;
+    FReadOnly = v;
+    if (lineEdit()) {
+        lineEdit()->setReadOnly(v);
+        ReadOnlyChanged();
+    }
+}
+
+void THCustomComboBox::SetEditReadOnly(bool v)
+{
+    if (lineEdit())
+        lineEdit()->setReadOnly(v);
+}
+
+QString THCustomComboBox::SelectedValue() const
+{
+    const int i = currentIndex();
+    return (i != -1 && i < FValues.size()) ? FValues.at(i) : QString();
+}
+
+void THCustomComboBox::SetStyle(TComboBoxStyle v)
+{
+    const bool editable = v == csDropDown || v == csSimple;
+    const bool created = editable && !lineEdit();
+    FStyle = v;
+    setEditable(editable);
+    if (created) {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+            if (OnChange)
+                OnChange(this);
+        });
+        CreateWnd();
+    }
+}
+
+void THCustomComboBox::CreateWnd()
+{
+    if (lineEdit())
+        lineEdit()->setReadOnly(FReadOnly);
+}
+
+QStringList THCustomComboBox::Items() const
+{
+    QStringList out;
+    out.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        out.append(itemText(i));
+    return out;
+}
+
+void THCustomComboBox::SetItems(const QStringList &v)
+{
+    // The text part keeps what it shows, as the platform's list assignment does.
+    const QString shown = lineEdit() ? lineEdit()->text() : QString();
+    clear();
+    addItems(v);
+    setCurrentIndex(-1);
+    if (lineEdit())
+        lineEdit()->setText(shown);
+}
+
+void THCustomComboBox::SetText(const QString &v)
+{
+    const int i = findText(v, Qt::MatchExactly);
+    if (lineEdit()) {
+        setCurrentIndex(i);
+        lineEdit()->setText(v);
+    } else {
+        setCurrentIndex(i);
+    }
+}
+
+void THCustomComboBox::SetColor(TColor v)
+{
+    FColor = v;
+    SetControlColor(this, v);
+}
+
+void THCustomComboBox::SetImeMode(TImeMode v)
+{
+    FImeMode = v;
+    setAttribute(Qt::WA_InputMethodEnabled, v != imDisable && v != imClose);
+}
+
+void THCustomComboBox::showPopup()
+{
+    // While read-only the drop-down is cancelled before anyone hears of it.
+    if (FReadOnly)
+        return;
+    QPointer<THCustomComboBox> self(this);
+    if (OnDropDown)
+        OnDropDown(this);
+    if (self)
+        QComboBox::showPopup();
+}
+
+bool THCustomComboBox::ArrowMoves(int key, Qt::KeyboardModifiers shift) const
+{
+    return FTabOnEnter && (key == Qt::Key_Up || key == Qt::Key_Down) && shift == Qt::NoModifier &&
+           FStyle == csDropDown;
+}
+
+void THCustomComboBox::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (ArrowMoves(Key, Shift)) {
+        MoveFocus(this, Key == Qt::Key_Up);
+        Key = 0;
+        return;
+    }
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void THCustomComboBox::KeyPress(QChar &Key)
+{
+    if (FTabOnEnter && Key == QChar(13)) {
+        MoveFocus(this, false);
+        Key = QChar();
+        return;
+    }
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+void THCustomComboBox::keyPressEvent(QKeyEvent *e)
+{
+    QPointer<THCustomComboBox> self(this);
+    int key = e->key();
+    KeyDown(key, EntryKeys::ShiftOf(e));
+    if (!self)
+        return;
+    const QChar ch = EntryKeys::CharOf(e);
+    if (!ch.isNull()) {
+        QChar k = ch;
+        KeyPress(k);
+        if (!self)
+            return;
+        if (k.isNull()) {
+            e->accept();
+            return;
+        }
+        if (k.unicode() >= 32 && !Big5::canEncode(QString(k))) {
+            e->accept();
+            return;
+        }
+        if (k != ch) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(k));
+            QComboBox::keyPressEvent(&typed);
+            return;
+        }
+        QComboBox::keyPressEvent(e);
+        return;
+    }
+    if (key == 0) {
+        e->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+bool THCustomComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // With the list open the keys reach the list first; the arrows still leave the field.
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *e = static_cast<QKeyEvent *>(event);
+        if (ArrowMoves(e->key(), EntryKeys::ShiftOf(e))) {
+            hidePopup();
+            MoveFocus(this, e->key() == Qt::Key_Up);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void THCustomComboBox::changeEvent(QEvent *e)
+{
+    QComboBox::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange)
+        EnabledChanged();
+}
+
+void THCustomComboBox::focusInEvent(QFocusEvent *e)
+{
+    QComboBox::focusInEvent(e);
+    if (FRefocusing || FFocused || EntryKeys::TExitScope::OtherLeaving(this))
+        return;
+    FFocused = true;
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void THCustomComboBox::focusOutEvent(QFocusEvent *e)
+{
+    if (!FFocused)
+        return;
+    if (!EntryKeys::FocusLeftTo(this)) {
+        QComboBox::focusOutEvent(e);
+        return;
+    }
+    FFocused = false;
+    QPointer<THCustomComboBox> self(this);
+    EntryKeys::TExitScope scope(this);
+    const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
+    if (!self)
+        return;
+    if (!leave) {
+        FFocused = true;
+        FRefocusing = true;
+        setFocus(Qt::OtherFocusReason);
+        FRefocusing = false;
+        return;
+    }
+    QComboBox::focusOutEvent(e);
+    if (OnExit)
+        OnExit(this);
+}
+
+// ---- THCoreComboBox
+
+THCoreComboBox::THCoreComboBox(QWidget *parent) : THCustomComboBox(parent), FStyleLink(new TStyleLink(this)) {}
+
+THCoreComboBox::~THCoreComboBox() = default;
+
+void THCoreComboBox::SetStyleLink(const TStyleLink *v)
+{
+    FStyleLink->Assign(v);
+}

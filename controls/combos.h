@@ -1,0 +1,135 @@
+#pragma once
+// The keyboard entry combo box: Enter and (in the drop-down style, with no modifier) the arrows move between
+// fields, a read-only flag that keeps the list closed, and the list of values behind the items.
+
+#include "events.h"
+
+#include <controls/styles.h>
+#include <frame/helpers.h>
+
+#include <QComboBox>
+#include <QStringList>
+
+enum TComboBoxStyle : quint8 { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class THCustomComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit THCustomComboBox(QWidget *parent = nullptr);
+    ~THCustomComboBox() override;
+
+    virtual void Loaded();
+
+    bool UseDefaultIME() const { return FUseDefaultIME; }
+    void SetUseDefaultIME(bool v) { FUseDefaultIME = v; }
+    bool ReadOnly() const { return FReadOnly; }
+    // Stores the flag, makes the text part read-only to match and tells ReadOnlyChanged; while set, the list
+    // does not drop down.
+    void SetReadOnly(bool v);
+    // The text part's read-only state alone; the flag stays.
+    void SetEditReadOnly(bool v);
+    // Entry i is the value of item i.
+    const QStringList &Values() const { return FValues; }
+    void SetValues(const QStringList &v) { FValues = v; }
+    // The value of the selected item; empty with no selection or no value at that position.
+    QString SelectedValue() const;
+    bool TabOnEnter() const { return FTabOnEnter; }
+    void SetTabOnEnter(bool v) { FTabOnEnter = v; }
+    TValidEvent OnValid;
+    virtual bool DoValid();
+
+    // ---- the platform combo box's properties
+    TComboBoxStyle Style() const { return FStyle; }
+    void SetStyle(TComboBoxStyle v);
+    QStringList Items() const;
+    void SetItems(const QStringList &v);
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int v) { setCurrentIndex(v); }
+    QString Text() const { return currentText(); }
+    void SetText(const QString &v);
+    int DropDownCount() const { return maxVisibleItems(); }
+    void SetDropDownCount(int v) { setMaxVisibleItems(v); }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v);
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode v);
+    const QString &ImeName() const { return FImeName; }
+    void SetImeName(const QString &v) { FImeName = v; }
+    bool TabStop() const { return focusPolicy() & Qt::TabFocus; }
+    void SetTabStop(bool v) { setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
+
+    // A cancelled drop-down (read-only) fires nothing.
+    void showPopup() override;
+
+    // OnChange: the user picked an item or typed into the text part.
+    TNotifyEvent OnChange;
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyDown;
+
+protected:
+    // Hooks for descendants.
+    virtual void EnabledChanged() {}
+    virtual void ReadOnlyChanged() {}
+    // The text part was made (the platform's window creation): it takes the read-only flag.
+    virtual void CreateWnd();
+
+    virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    virtual void KeyPress(QChar &Key);
+
+    void keyPressEvent(QKeyEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool ArrowMoves(int key, Qt::KeyboardModifiers shift) const;
+
+    bool FUseDefaultIME = false;
+    bool FReadOnly = false;
+    QStringList FValues;
+    bool FTabOnEnter = true;
+    TComboBoxStyle FStyle = csDropDown;
+    TColor FColor = clWindow;
+    TImeMode FImeMode = imDontCare;
+    QString FImeName;
+    bool FFocused = false;
+    bool FRefocusing = false;
+    bool FDestroying = false;
+};
+
+class THCoreComboBox : public THCustomComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
+    Q_PROPERTY(TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(QFont Font READ font WRITE setFont)
+public:
+    explicit THCoreComboBox(QWidget *parent = nullptr);
+    ~THCoreComboBox() override;
+
+    TStyleLink *StyleLink() const { return FStyleLink; }
+    void SetStyleLink(const TStyleLink *v);
+
+private:
+    TStyleLink *FStyleLink;
+};
+
+class THComboBox : public THCoreComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(bool TabOnEnter READ TabOnEnter WRITE SetTabOnEnter)
+    Q_PROPERTY(bool UseDefaultIME READ UseDefaultIME WRITE SetUseDefaultIME)
+    Q_PROPERTY(TComboBoxStyle Style READ Style WRITE SetStyle)
+    Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(TImeMode ImeMode READ ImeMode WRITE SetImeMode)
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
+public:
+    explicit THComboBox(QWidget *parent = nullptr) : THCoreComboBox(parent) {}
+};

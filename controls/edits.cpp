@@ -1,0 +1,375 @@
+#include "edits.h"
+
+#include "entrykeys_p.h"
+
+#include <frame/big5.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRegularExpression>
+
+THCustomEdit::THCustomEdit(QWidget *parent) : QLineEdit(parent)
+{
+    // The byte limit is ours; Qt's character limit must never cut a text the program sets.
+    QLineEdit::setMaxLength(32767);
+    // Dropped text would pass by the byte limit, and the platform's edits take no drops either.
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (OnChange && !FDestroying)
+            OnChange(this);
+    });
+}
+
+THCustomEdit::~THCustomEdit()
+{
+    FDestroying = true;
+}
+
+void THCustomEdit::Loaded()
+{
+    if (FUseDefaultIME) {
+        SetImeMode(DefaultImeMode);
+        FImeName = DefaultImeName;
+    }
+}
+
+bool THCustomEdit::DoValid()
+{
+    bool canLeave = true;
+    if (OnValid)
+        OnValid(this, canLeave);
+    return canLeave;
+}
+
+void THCustomEdit::SetText(const QString &v)
+{
+    setText(v);
+}
+
+void THCustomEdit::SetCharCase(TEditCharCase v)
+{
+    if (v == FCharCase)
+        return;
+    FCharCase = v;
+    if (v != ecNormal) {
+        const QString t = CaseConverted(text());
+        if (t != text())
+            setText(t);
+    }
+}
+
+void THCustomEdit::SetColor(TColor v)
+{
+    FColor = v;
+    SetControlColor(this, v);
+}
+
+void THCustomEdit::SetImeMode(TImeMode v)
+{
+    FImeMode = v;
+    setAttribute(Qt::WA_InputMethodEnabled, v != imDisable && v != imClose);
+}
+
+void THCustomEdit::GetSelection(int &Start, int &End) const
+{
+    GetEditSelection(this, Start, End);
+}
+
+QString THCustomEdit::CaseConverted(const QString &text) const
+{
+    // Only ASCII letters change, as the platform's upper-case edit does for Big5 text.
+    QString out = text;
+    for (QChar &c : out) {
+        if (FCharCase == ecUpperCase && c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+        else if (FCharCase == ecLowerCase && c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+int THCustomEdit::Room() const
+{
+    const int max = MaxLength();
+    if (max <= 0)
+        return -1;
+    return qMax(0, max - (Big5::length(text()) - Big5::length(selectedText())));
+}
+
+QString THCustomEdit::Admitted(const QString &typed) const
+{
+    QString s = CaseConverted(EntryKeys::Encodable(typed));
+    const int room = Room();
+    if (room >= 0)
+        s = Big5::leftBytes(s, room);
+    return s;
+}
+
+void THCustomEdit::InsertTyped(const QString &typed)
+{
+    const QString s = Admitted(typed);
+    if (!s.isEmpty())
+        insert(s);
+}
+
+void THCustomEdit::PasteLimited()
+{
+    if (isReadOnly())
+        return;
+    if (!inputMask().isEmpty()) {   // the mask decides what fits
+        paste();
+        return;
+    }
+    QString clip = QGuiApplication::clipboard()->text();
+    // A single-line edit takes the first line only.
+    const qsizetype nl = clip.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (nl >= 0)
+        clip.truncate(nl);
+    InsertTyped(clip);
+}
+
+void THCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (FTabOnEnter && (Key == Qt::Key_Up || Key == Qt::Key_Down)) {
+        MoveFocus(this, Key == Qt::Key_Up);
+        Key = 0;
+        return;
+    }
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void THCustomEdit::KeyPress(QChar &Key)
+{
+    if (FTabOnEnter && Key == QChar(13)) {
+        MoveFocus(this, false);
+        Key = QChar();
+        return;
+    }
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+bool THCustomEdit::SkipArmed() const
+{
+    int start = 0, end = 0;
+    GetSelection(start, end);
+    return end != MaxLength() && !text().isEmpty();
+}
+
+void THCustomEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
+{
+    const ushort code = key.unicode();
+    if (code == 22) {   // Ctrl+V
+        PasteLimited();
+        return;
+    }
+    if (code < 32 || code == 127) {
+        // Control characters keep their platform meaning (Backspace, Enter, Ctrl+C ...), as typed.
+        if (key == original)
+            QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (isReadOnly())
+        return;
+    InsertTyped(key == original ? e->text() : QString(key));
+}
+
+void THCustomEdit::CharMessage(QKeyEvent *e, QChar key)
+{
+    QPointer<THCustomEdit> self(this);
+    const bool armed = FAutoSkip && SkipArmed();
+    QChar k = key;
+    KeyPress(k);
+    if (!self)
+        return;
+    if (!k.isNull())
+        PlatformChar(e, key, k);
+    if (self && armed)
+        SkipIfFull();
+}
+
+void THCustomEdit::SkipIfFull()
+{
+    int start = 0, end = 0;
+    GetSelection(start, end);
+    const int max = MaxLength();
+    if (start == end && end == max && max > 0)
+        MoveFocus(this, false);
+}
+
+void THCustomEdit::keyPressEvent(QKeyEvent *e)
+{
+    QPointer<THCustomEdit> self(this);
+    e->accept();
+    int key = e->key();
+    const bool pasteKey = e->matches(QKeySequence::Paste);
+    KeyDown(key, EntryKeys::ShiftOf(e));
+    if (!self)
+        return;
+    const QChar ch = EntryKeys::CharOf(e);
+    if (!ch.isNull()) {
+        CharMessage(e, ch);
+        return;
+    }
+    if (key == 0)
+        return;
+    if (pasteKey) {   // Shift+Insert
+        PasteLimited();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void THCustomEdit::keyReleaseEvent(QKeyEvent *e)
+{
+    int key = e->key();
+    if (OnKeyUp)
+        OnKeyUp(this, key, EntryKeys::ShiftOf(e));
+    if (key != 0)
+        QLineEdit::keyReleaseEvent(e);
+}
+
+void THCustomEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (e->commitString().isEmpty()) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    // Committed characters are typed characters: OnKeyPress sees each, and the skip looks before and after.
+    QPointer<THCustomEdit> self(this);
+    const bool armed = FAutoSkip && SkipArmed();
+    QString accepted;
+    const QString committed = e->commitString();
+    for (QChar c : committed) {
+        QChar k = c;
+        KeyPress(k);
+        if (!self)
+            return;
+        if (!k.isNull())
+            accepted += k;
+    }
+    const QString commit = Admitted(accepted);
+    if (commit == committed) {
+        QLineEdit::inputMethodEvent(e);
+    } else {
+        QInputMethodEvent limited(e->preeditString(), e->attributes());
+        limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
+        QLineEdit::inputMethodEvent(&limited);
+    }
+    if (self && armed)
+        SkipIfFull();
+}
+
+void THCustomEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createStandardContextMenu();
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *a : actions) {
+        if (a->objectName() == QLatin1String("edit-paste")) {
+            disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, &THCustomEdit::PasteLimited);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void THCustomEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly()) {
+            deselect();
+            InsertTyped(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void THCustomEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    if (FRefocusing || FFocused || EntryKeys::TExitScope::OtherLeaving(this))
+        return;
+    FFocused = true;
+    DoEnter();
+}
+
+void THCustomEdit::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void THCustomEdit::FillOnExit()
+{
+    const QString t = Text();
+    const int max = MaxLength();
+    if (t.isEmpty() || isReadOnly() || FAddChar == 0 || max == 0)
+        return;
+    const QString filled = PadLeftWith(t, QChar::fromLatin1(FAddChar), max);
+    if (filled != t)
+        SetText(filled);
+}
+
+bool THCustomEdit::CanExit()
+{
+    FillOnExit();
+    // A control that is going away or can no longer hold the focus is not asked.
+    if (FDestroying || !isVisible() || !isEnabled())
+        return true;
+    return DoValid() && PlatformExit();
+}
+
+void THCustomEdit::focusOutEvent(QFocusEvent *e)
+{
+    // A focus-out without a focus-in (the focus was taken back before it arrived here), or one to another
+    // window or a popup, is no leaving.
+    if (!FFocused)
+        return;
+    if (!EntryKeys::FocusLeftTo(this)) {
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    FFocused = false;
+    QPointer<THCustomEdit> self(this);
+    EntryKeys::TExitScope scope(this);
+    bool leave = true;
+    try {
+        leave = CanExit();
+    } catch (...) {
+        if (self)
+            QLineEdit::focusOutEvent(e);
+        throw;
+    }
+    if (!self)
+        return;
+    if (!leave) {
+        FFocused = true;
+        FRefocusing = true;
+        setFocus(Qt::OtherFocusReason);
+        FRefocusing = false;
+        AfterRefusal();
+        return;
+    }
+    QLineEdit::focusOutEvent(e);
+    if (OnExit)
+        OnExit(this);
+}
+
+// ---- THCoreEdit
+
+THCoreEdit::THCoreEdit(QWidget *parent) : THCustomEdit(parent), FStyleLink(new TStyleLink(this)) {}
+
+THCoreEdit::~THCoreEdit() = default;
+
+void THCoreEdit::SetStyleLink(const TStyleLink *v)
+{
+    FStyleLink->Assign(v);
+}

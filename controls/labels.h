@@ -1,0 +1,47 @@
+#pragma once
+// The label: only a style link beyond the platform's label.
+
+#include <controls/styles.h>
+
+#include <QLabel>
+
+class THCustomLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit THCustomLabel(QWidget *parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString &v) { setText(v); }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v);
+
+private:
+    TColor FColor = clBtnFace;
+};
+
+class THCoreLabel : public THCustomLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
+    Q_PROPERTY(TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(QFont Font READ font WRITE setFont)
+public:
+    explicit THCoreLabel(QWidget *parent = nullptr);
+    ~THCoreLabel() override;
+
+    TStyleLink *StyleLink() const { return FStyleLink; }
+    void SetStyleLink(const TStyleLink *v);
+
+private:
+    TStyleLink *FStyleLink;
+};
+
+class THLabel : public THCoreLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+public:
+    explicit THLabel(QWidget *parent = nullptr) : THCoreLabel(parent) {}
+    THLabel(const QString &caption, QWidget *parent) : THCoreLabel(parent) { setText(caption); }
+};

@@ -1,0 +1,132 @@
+#include "maskedits.h"
+
+#include "entrykeys_p.h"
+
+#include <frame/big5.h>
+
+#include <QKeyEvent>
+
+namespace {
+const QString kMaskEditErr = QStringLiteral("Invalid input value.  Use escape key to abandon changes");
+}
+
+THCustomMaskEdit::THCustomMaskEdit(QWidget *parent) : THCustomEdit(parent) {}
+
+THCustomMaskEdit::~THCustomMaskEdit() = default;
+
+void THCustomMaskEdit::SetEditMask(const QString &v)
+{
+    if (v == FMask.Mask())
+        return;
+    const QString old = Text();
+    FMask = TEditMask(v);
+    setInputMask(FMask.QtInputMask());
+    SetText(old);
+}
+
+QString THCustomMaskEdit::Text() const
+{
+    return IsMasked() ? FMask.TextFromDisplay(displayText()) : text();
+}
+
+void THCustomMaskEdit::SetText(const QString &v)
+{
+    setText(IsMasked() ? FMask.DisplayFromText(v) : v);
+}
+
+int THCustomMaskEdit::MaxLength() const
+{
+    return IsMasked() ? Big5::length(displayText()) : THCustomEdit::MaxLength();
+}
+
+void THCustomMaskEdit::GetSelection(int &Start, int &End) const
+{
+    THCustomEdit::GetSelection(Start, End);
+    if (!IsMasked() || hasSelectedText())
+        return;
+    const QString shown = displayText();
+    const int pos = cursorPosition();
+    if (pos < shown.size())
+        End = Big5::byteColumn(shown, pos + 1);
+}
+
+bool THCustomMaskEdit::SkipArmed() const
+{
+    int start = 0, end = 0;
+    GetSelection(start, end);
+    return end == MaxLength() && !Text().isEmpty();
+}
+
+void THCustomMaskEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
+{
+    if (!IsMasked()) {
+        THCustomEdit::PlatformChar(e, original, key);
+        return;
+    }
+    const ushort code = key.unicode();
+    if (code == 27) {   // Escape abandons what was typed since the focus came in
+        if (isModified()) {
+            setText(FEnterDisplay);
+            setModified(false);
+        }
+        return;
+    }
+    if (code == 22) {
+        PasteLimited();
+        return;
+    }
+    if (code < 32 || code == 127) {
+        if (key == original)
+            QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (isReadOnly() || !Big5::canEncode(QString(key)))
+        return;
+    // The mask processing is Qt's; a character changed by OnKeyPress goes in as if typed.
+    if (key == original) {
+        QLineEdit::keyPressEvent(e);
+    } else {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(key));
+        QLineEdit::keyPressEvent(&typed);
+    }
+}
+
+QString THCustomMaskEdit::Admitted(const QString &typed) const
+{
+    return IsMasked() ? EntryKeys::Encodable(typed) : THCustomEdit::Admitted(typed);
+}
+
+bool THCustomMaskEdit::PlatformExit()
+{
+    FMissing = -1;
+    if (!IsMasked() || !isModified())
+        return true;
+    FMissing = FMask.FirstMissing(displayText());
+    return FMissing < 0;
+}
+
+void THCustomMaskEdit::AfterRefusal()
+{
+    if (FMissing < 0)
+        return;
+    setCursorPosition(FMissing);
+    FMissing = -1;
+    throw EDBEditError(kMaskEditErr);
+}
+
+void THCustomMaskEdit::DoEnter()
+{
+    FEnterDisplay = displayText();
+    THCustomEdit::DoEnter();
+}
+
+// ---- THCoreMaskEdit
+
+THCoreMaskEdit::THCoreMaskEdit(QWidget *parent) : THCustomMaskEdit(parent), FStyleLink(new TStyleLink(this)) {}
+
+THCoreMaskEdit::~THCoreMaskEdit() = default;
+
+void THCoreMaskEdit::SetStyleLink(const TStyleLink *v)
+{
+    FStyleLink->Assign(v);
+}
