@@ -1,7 +1,6 @@
 #include "fonts.h"
 
 #include <QFont>
-#include <QStringList>
 
 void InstallFontSubstitutions()
 {
@@ -16,10 +15,7 @@ void InstallFontSubstitutions()
         {"細明體", "AR PL UMing TW"},
         {"新細明體", "AR PL UMing TW"},
     };
-    for (const auto &s : kTable) {
-        const QString family = QString::fromUtf8(s.Family);
-        const QString installed = QString::fromUtf8(s.Installed);
-        if (!QFont::substitutes(family).contains(installed))
-            QFont::insertSubstitution(family, installed);
-    }
+    // Qt keeps each substitute once, so a second call changes nothing.
+    for (const auto &s : kTable)
+        QFont::insertSubstitution(QString::fromUtf8(s.Family), QString::fromUtf8(s.Installed));
 }
