@@ -5,9 +5,7 @@
 
 #include <frame/exceptions.h>
 
-
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -39,6 +37,18 @@ QByteArray cutBytes(const QByteArray &b, int limit)
         i += w;
     }
     return b.left(i);
+}
+
+// ']' can be the second byte of a double-byte character, so the search steps over whole characters.
+qsizetype indexOfClose(const QByteArray &b)
+{
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (b.at(i) == ']')
+            return i;
+        if (static_cast<unsigned char>(b.at(i)) >= 0x80)
+            ++i;
+    }
+    return -1;
 }
 
 QString fold(const QString &name) { return name.toCaseFolded(); }
@@ -94,7 +104,7 @@ void TIniFile::Parse(const QByteArray &bytes)
 
         const QByteArray t = trimBytes(line);
         if (t.startsWith('[')) {
-            qsizetype close = t.indexOf(']');
+            qsizetype close = indexOfClose(t);
             if (close < 0)
                 close = t.size();
             TSection sec;

@@ -42,6 +42,16 @@ TEST(IniFile, ReadsWithTheProfileRules)
     EXPECT_EQ(ini.ReadString(u("none"), u("a"), u("def")), u("def"));
 }
 
+TEST(IniFile, SectionNameEndsAtAClosingBracketThatIsNotASecondByte)
+{
+    // 也 is 0xA4 0x5D in code page 950: its second byte looks like ']'.
+    const QByteArray name = Big5::encode(u("也"));
+    ASSERT_EQ(name.at(1), ']');
+    const TIniFile ini = TIniFile::FromBytes("[" + name + "]\r\nk=v\r\n");
+    EXPECT_EQ(ini.ReadSections(), QStringList{u("也")});
+    EXPECT_EQ(ini.ReadString(u("也"), u("k"), u("-")), u("v"));
+}
+
 TEST(IniFile, RefusesNamesAndValuesThatWouldBreakTheText)
 {
     TIniFile ini = TIniFile::FromBytes({});
