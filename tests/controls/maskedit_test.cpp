@@ -1,0 +1,181 @@
+// The masked edit: the forms' mask notation, the text it reports, and its refusal of a half-typed field.
+#include "entryform.h"
+
+#include <common/printers.h>
+#include <common/testdialogs.h>
+#include <controls/editmask.h>
+#include <controls/edits.h>
+#include <controls/maskedits.h>
+
+namespace {
+
+const QString kDateMask = QStringLiteral("!999/99/00;0;_");
+
+struct TTranslateRow {
+    const char *name;
+    const char *mask;
+    const char *qt;
+};
+
+class MaskTranslation : public testing::TestWithParam<TTranslateRow> {};
+
+TEST_P(MaskTranslation, BecomesQtsNotation)
+{
+    EXPECT_EQ(TEditMask(QString::fromUtf8(GetParam().mask)).QtInputMask(), QString::fromUtf8(GetParam().qt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MaskTranslation,
+    testing::Values(
+        // "9" optional and "0" required swap their letters; "!" and the text fields are ours alone.
+        TTranslateRow{"Date", "!999/99/00;0;_", "000/00/99;_"},
+        TTranslateRow{"ChineseLiterals", "!999年99月;0;_", "000年00月;_"},
+        TTranslateRow{"LettersAndBlank", "LLL-0;1;*", "AAA-9;*"},
+        TTranslateRow{"AlnumAndCase", ">aa<a<>c", ">nn<n!x;_"},
+        TTranslateRow{"EscapedLiteralDigit", "\\0 9", "\\0 0;_"},
+        TTranslateRow{"QtMetaAsLiteral", "9N9", "0\\N0;_"},
+        TTranslateRow{"UnderscoreIsABlank", "99_99", "00 00;_"},
+        TTranslateRow{"NoMask", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TTextRow {
+    const char *name;
+    const char *mask;
+    const char *display;   // what the field shows
+    const char *text;      // what it reports
+};
+
+class MaskText : public testing::TestWithParam<TTextRow> {};
+
+TEST_P(MaskText, ReportsTheTypedPositions)
+{
+    const TEditMask mask(QString::fromUtf8(GetParam().mask));
+    EXPECT_EQ(mask.TextFromDisplay(QString::fromUtf8(GetParam().display)), QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MaskText,
+    testing::Values(
+        TTextRow{"FullDate", "!999/99/00;0;_", "113/12/31", "1131231"},
+        // A two-digit year: the blank goes in front, so trimming leaves six digits.
+        TTextRow{"TwoDigitYear", "!999/99/00;0;_", "99_/12/31", " 991231"},
+        TTextRow{"BlankMonthDigit", "!999/99/00;0;_", "113/_1/31", " 113131"},
+        TTextRow{"Empty", "!999/99/00;0;_", "___/__/__", "       "},
+        TTextRow{"WithoutBangBlanksTrail", "999/99/00;0;_", "99_/12/31", "991231 "},
+        TTextRow{"LiteralsKept", "999/99/00;1;_", "99_/12/31", "99 /12/31"},
+        TTextRow{"ChineseLiterals", "!999年99月;0;_", "113年01月", "11301"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MaskText, ProgramTextRoundTrips)
+{
+    const TEditMask mask(kDateMask);
+    EXPECT_EQ(mask.DisplayFromText(QStringLiteral("1131231")), QStringLiteral("113/12/31"));
+    EXPECT_EQ(mask.DisplayFromText(QStringLiteral("991231")), QStringLiteral("_99/12/31"));
+    EXPECT_EQ(mask.DisplayFromText(QStringLiteral(" 991231")), QStringLiteral("_99/12/31"));
+    EXPECT_EQ(mask.DisplayFromText(QString()), QStringLiteral("___/__/__"));
+    // A character its position does not take leaves the position empty.
+    EXPECT_EQ(mask.DisplayFromText(QStringLiteral("11x1231")), QStringLiteral("11_/12/31"));
+    EXPECT_EQ(mask.TextFromDisplay(mask.DisplayFromText(QStringLiteral(" 991231"))), QStringLiteral(" 991231"));
+    EXPECT_EQ(mask.FirstMissing(QStringLiteral("113/12/3_")), 8);
+    EXPECT_EQ(mask.FirstMissing(QStringLiteral("___/__/31")), -1);
+}
+
+// ---- the edit itself, driven by keys
+
+class MaskForm : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FEdit = FForm.Add<THMaskEdit>();
+        FEdit->SetEditMask(kDateMask);
+        FNext = FForm.Add<THEdit>();
+        FForm.Show();
+        FEdit->setFocus();
+        FEdit->setCursorPosition(0);
+    }
+
+    TEntryForm FForm;
+    THMaskEdit *FEdit = nullptr;
+    THEdit *FNext = nullptr;
+    TTestDialogs FDialogs;
+};
+
+TEST_F(MaskForm, TypedDateReportsItsDigits)
+{
+    QTest::keyClicks(FEdit, "1131231");
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("113/12/31"));
+    EXPECT_EQ(FEdit->Text(), QStringLiteral("1131231"));
+    EXPECT_EQ(FEdit->MaxLength(), 9);
+}
+
+TEST_F(MaskForm, TwoDigitYearGivesALeadingBlank)
+{
+    QTest::keyClicks(FEdit, "99");
+    QTest::keyClick(FEdit, Qt::Key_Right);
+    QTest::keyClicks(FEdit, "1231");
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("99_/12/31"));
+    EXPECT_EQ(FEdit->Text(), QStringLiteral(" 991231"));
+    EXPECT_EQ(FEdit->Text().trimmed(), QStringLiteral("991231"));
+}
+
+TEST_F(MaskForm, LettersDoNotGoIntoDigitPositions)
+{
+    QTest::keyClicks(FEdit, "1a1");
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("11_/__/__"));
+}
+
+TEST_F(MaskForm, EmptyTextClearsTheField)
+{
+    FEdit->SetText(QStringLiteral("1131231"));
+    FEdit->SetText(QString());
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("___/__/__"));
+    EXPECT_TRUE(FEdit->Text().trimmed().isEmpty());
+}
+
+TEST_F(MaskForm, HalfTypedRequiredPositionsRefuseTheLeaving)
+{
+    QTest::keyClicks(FEdit, "11312");
+    QTest::keyClick(FEdit, Qt::Key_Tab);
+    EXPECT_EQ(TEntryForm::Focus(), FEdit);
+    ASSERT_EQ(FDialogs.Messages.size(), 1);
+    EXPECT_EQ(FDialogs.Messages.at(0).Type, TMsgDlgType::mtError);
+    EXPECT_EQ(FEdit->cursorPosition(), 7);   // the first empty day digit
+    // Escape abandons the typing; then the field may be left.
+    QTest::keyClick(FEdit, Qt::Key_Escape);
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("___/__/__"));
+    QTest::keyClick(FEdit, Qt::Key_Tab);
+    EXPECT_EQ(TEntryForm::Focus(), FNext);
+}
+
+TEST_F(MaskForm, AnUntouchedEmptyFieldMayBeLeft)
+{
+    int exits = 0;
+    FEdit->OnExit = [&](QObject *) { ++exits; };
+    QTest::keyClick(FEdit, Qt::Key_Tab);
+    EXPECT_EQ(TEntryForm::Focus(), FNext);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(FDialogs.Messages.isEmpty());
+}
+
+TEST_F(MaskForm, OnValidIsAskedBeforeTheMask)
+{
+    FEdit->OnValid = [](QObject *, bool &canLeave) { canLeave = false; };
+    QTest::keyClicks(FEdit, "1");
+    QTest::keyClick(FEdit, Qt::Key_Return);
+    EXPECT_EQ(TEntryForm::Focus(), FEdit);
+    EXPECT_TRUE(FDialogs.Messages.isEmpty());
+}
+
+TEST(MaskEdit, ChangingTheMaskKeepsTheText)
+{
+    THMaskEdit e;
+    e.SetText(QStringLiteral("1131231"));
+    EXPECT_EQ(e.Text(), QStringLiteral("1131231"));
+    e.SetEditMask(kDateMask);
+    EXPECT_EQ(e.EditText(), QStringLiteral("113/12/31"));
+    e.SetEditMask(QString());
+    EXPECT_EQ(e.Text(), QStringLiteral("1131231"));
+}
+
+} // namespace
