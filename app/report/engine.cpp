@@ -16,7 +16,7 @@
 namespace {
 constexpr double kMmPerInch = 25.4;
 // Lines count as fitting when they overrun the rectangle by less than this (rounding of the layout's sizes).
-constexpr double kFitSlack = 0.3;
+constexpr double kFitSlack = 0.4;
 // Layout is measured at a printer's resolution, whatever device paints it.
 constexpr int kReferenceDpi = 1200;
 
@@ -189,6 +189,22 @@ QString TQRLabel::PrintText()
 
 TQRLabel::TLayout TQRLabel::Layout(const QString &text) const
 {
+    auto &cache = FLayoutCache;
+    const double bandWidth = Band() ? Band()->Width : Width;
+    if (!cache.Valid || cache.Text != text || cache.Font != Font || cache.Design != DesignRect()
+        || cache.Sizing != SizingFlags() || cache.BandWidth != bandWidth)
+        cache = {true, text, Font, DesignRect(), SizingFlags(), bandWidth, ComputeLayout(text)};
+    return cache.Layout;
+}
+
+unsigned TQRLabel::SizingFlags() const
+{
+    return unsigned(AutoSize) | unsigned(AlignToBand) << 1 | unsigned(AutoStretch) << 2 | unsigned(WordWrap) << 3
+           | unsigned(ContinueOnNewPage) << 4;
+}
+
+TQRLabel::TLayout TQRLabel::ComputeLayout(const QString &text) const
+{
     TLayout l;
     const TQRTextMeasure measure(Font);
     const auto width = [&measure](const QString &s) { return measure.Width(s); };
@@ -219,6 +235,15 @@ TQRLabel::TLayout TQRLabel::Layout(const QString &text) const
         l.LinesPerPart = fittingLines(Height, l.LineHeight);
         if (!ContinueOnNewPage && l.Lines.size() > l.LinesPerPart)
             l.Lines = l.Lines.mid(0, l.LinesPerPart);
+        if (ContinueOnNewPage) {
+            // A continuation page starts with text, not with the empty line that followed the last one.
+            for (int i = l.LinesPerPart; i < l.Lines.size(); i += l.LinesPerPart) {
+                while (i < l.Lines.size() && l.Lines.at(i).isEmpty())
+                    ++i;
+                if (i < l.Lines.size())
+                    l.PartStarts << i;
+            }
+        }
     }
     if (AlignToBand)
         l.Rect.moveLeft((bandWidth - l.Rect.width()) / 2);
@@ -229,9 +254,7 @@ int TQRLabel::Parts()
 {
     if (!Enabled || !ContinueOnNewPage)
         return 1;
-    const TLayout l = Layout(PrintText());
-    const int perPart = std::max(1, l.LinesPerPart);
-    return std::max(1, int((l.Lines.size() + perPart - 1) / perPart));
+    return int(Layout(PrintText()).PartStarts.size()) + 1;
 }
 
 void TQRLabel::Print(const TQRPaintContext &ctx, QPointF origin, int part)
@@ -242,8 +265,10 @@ void TQRLabel::Print(const TQRPaintContext &ctx, QPointF origin, int part)
     TLayout l = Layout(text);
     QStringList lines = l.Lines;
     // Everything but the continued text repeats on a continuation page.
-    if (ContinueOnNewPage)
-        lines = lines.mid(qsizetype(part) * l.LinesPerPart, l.LinesPerPart);
+    if (ContinueOnNewPage) {
+        const qsizetype from = part == 0 ? 0 : part <= l.PartStarts.size() ? l.PartStarts.at(part - 1) : lines.size();
+        lines = lines.mid(from, l.LinesPerPart);
+    }
     const TQRTextMeasure measure(Font);
     drawLines(ctx, Font, lines, l.Rect.translated(origin), Alignment, l.LineHeight, measure.Ascent());
 }

@@ -106,10 +106,25 @@ public:
         QStringList Lines;
         double LineHeight = 0;
         int LinesPerPart = 0;
+        QList<int> PartStarts;   // continued text: the first line of each further page
     };
     TLayout Layout(const QString &text) const;
     // The text as it will print: the caption after the print hook.
     QString PrintText();
+
+private:
+    TLayout ComputeLayout(const QString &text) const;
+    unsigned SizingFlags() const;
+    // A continued text is laid out once for all of its pages.
+    mutable struct {
+        bool Valid = false;
+        QString Text;
+        QFont Font;
+        QRectF Design;
+        unsigned Sizing = 0;
+        double BandWidth = 0;
+        TLayout Layout;
+    } FLayoutCache;
 };
 
 // A list of lines printed one under the other inside a fixed rectangle.

@@ -103,6 +103,7 @@ TEST_F(Labels, ContinuedLabelNeedsAPagePerFullSlot)
     slot->ContinueOnNewPage = true;
     const int perPage = slot->Layout(QString()).LinesPerPart;
     EXPECT_EQ(perPage, 54);   // 228.3 mm of 12-point lines (4.23 mm each, the last within rounding)
+    EXPECT_EQ(make(4.2, 186.5, 228.1)->Layout(QString()).LinesPerPart, 53);
     slot->Caption = QString();
     EXPECT_EQ(slot->Parts(), 1);
     QString text;
@@ -112,6 +113,12 @@ TEST_F(Labels, ContinuedLabelNeedsAPagePerFullSlot)
     EXPECT_EQ(slot->Parts(), 1);
     slot->Caption = text + QStringLiteral("y\r");
     EXPECT_EQ(slot->Parts(), 2);
+    EXPECT_EQ(slot->Layout(slot->Caption).PartStarts, QList<int>{perPage});
+    // Empty lines at a page break open no page and do not start the next one.
+    slot->Caption = text + QStringLiteral("\r\r\r");
+    EXPECT_EQ(slot->Parts(), 1);
+    slot->Caption = text + QStringLiteral("\r\ry\r");
+    EXPECT_EQ(slot->Layout(slot->Caption).PartStarts, QList<int>{perPage + 2});
     slot->Enabled = false;
     EXPECT_EQ(slot->Parts(), 1);
 }

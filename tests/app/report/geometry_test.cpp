@@ -208,29 +208,42 @@ TEST_F(PrintedPdf, EmptyApplicationPrintsOnePageLongOneThreeOrMore)
     EXPECT_FALSE(text.Find("Mary", 1).isEmpty());
 }
 
-// More than a page of text goes on: every further page repeats the header band and the heading, and no
-// line is lost.
+// More than a page of text goes on: every further page repeats the header band and the heading, starts
+// with text at the slot's top, and no line is lost. The sampler slot holds 54 lines, the other one 53.
 TEST_F(PrintedPdf, LongAttachmentContinuesOnFurtherPages)
 {
-    TApplyRecord a;
-    for (int i = 1; i <= 60; ++i)
-        a.SAM_NAME_CHI << QStringLiteral("取樣者%1").arg(i);
-    const TPdfText text = Print(a);
-    // 120 printed lines, 54 a page.
-    ASSERT_EQ(text.Pages, 4);
-    for (int page = 1; page < 4; ++page) {
-        EXPECT_EQ(text.Find("第六組)受託物品試驗或其他技術服務申請書附件", page).size(), 1) << page;
-        EXPECT_EQ(text.Find("簽章", page).size(), 1) << page;
+    struct {
+        const char *Name;
+        QStringList TApplyRecord::*Field;
+        const char *Heading;
+        int Pages;
+        int SecondPageFirst;   // the stored line that opens the second attachment page
+    } const rows[] = {
+        {"samplers", &TApplyRecord::SAM_NAME_CHI, "簽章", 4, 28},
+        {"other", &TApplyRecord::OTHER_CHI, "其他要求", 4, 28},
+    };
+    for (const auto &r : rows) {
+        TApplyRecord a;
+        for (int i = 1; i <= 60; ++i)
+            (a.*(r.Field)) << QStringLiteral("行%1").arg(i);
+        const TPdfText text = Print(a);
+        ASSERT_EQ(text.Pages, r.Pages) << r.Name;
+        for (int page = 1; page < r.Pages; ++page) {
+            EXPECT_EQ(text.Find("第六組)受託物品試驗或其他技術服務申請書附件", page).size(), 1) << r.Name << page;
+            EXPECT_EQ(text.Find(QString::fromUtf8(r.Heading), page).size(), 1) << r.Name << page;
+        }
+        for (int i = 1; i <= 60; ++i) {
+            const QString line = QStringLiteral("行%1").arg(i);
+            int seen = 0;
+            for (int page = 1; page < r.Pages; ++page)
+                for (const auto &w : text.Find(line, page))
+                    seen += w.Text == line;
+            EXPECT_EQ(seen, 1) << r.Name << i;
+        }
+        EXPECT_NEAR(Near(text, QStringLiteral("行%1").arg(r.SecondPageFirst), 4.2, 10.6 + 12.7, 2).Box.top(),
+                    kMargin + 10.6 + 12.7, kTolerance)
+            << r.Name;
     }
-    for (int i = 1; i <= 60; ++i) {
-        int seen = 0;
-        for (int page = 1; page < 4; ++page)
-            for (const auto &w : text.Find(QStringLiteral("取樣者%1").arg(i), page))
-                seen += w.Text == QStringLiteral("取樣者%1").arg(i);
-        EXPECT_EQ(seen, 1) << i;
-    }
-    // The continued text starts again at the slot's top.
-    EXPECT_NEAR(Word(text, "取樣者28", 2).Box.top(), kMargin + 10.6 + 12.7, kTolerance);
 }
 
 TEST_F(PrintedPdf, KaiFontIsEmbedded)
