@@ -1,9 +1,32 @@
 #include "labels.h"
 
+#include <QEvent>
+
 THCustomLabel::THCustomLabel(QWidget *parent) : QLabel(parent)
 {
     // The platform's labels paint their own background.
     setAutoFillBackground(true);
+}
+
+void THCustomLabel::SetCaption(const QString &v)
+{
+    setText(v);
+    if (FAutoSize)
+        adjustSize();
+}
+
+void THCustomLabel::SetAutoSize(bool v)
+{
+    FAutoSize = v;
+    if (v)
+        adjustSize();
+}
+
+void THCustomLabel::changeEvent(QEvent *e)
+{
+    QLabel::changeEvent(e);
+    if (FAutoSize && e->type() == QEvent::FontChange)
+        adjustSize();
 }
 
 void THCustomLabel::SetColor(TColor v)

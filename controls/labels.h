@@ -12,12 +12,19 @@ public:
     explicit THCustomLabel(QWidget *parent = nullptr);
 
     QString Caption() const { return text(); }
-    void SetCaption(const QString &v) { setText(v); }
+    void SetCaption(const QString &v);
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
+    // On (the default), the label takes the size of its caption whenever the caption or the font changes.
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool v);
+
+protected:
+    void changeEvent(QEvent *e) override;
 
 private:
     TColor FColor = clBtnFace;
+    bool FAutoSize = true;
 };
 
 class THCoreLabel : public THCustomLabel
@@ -41,7 +48,8 @@ class THLabel : public THCoreLabel
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
 public:
     explicit THLabel(QWidget *parent = nullptr) : THCoreLabel(parent) {}
-    THLabel(const QString &caption, QWidget *parent) : THCoreLabel(parent) { setText(caption); }
+    THLabel(const QString &caption, QWidget *parent) : THCoreLabel(parent) { SetCaption(caption); }
 };

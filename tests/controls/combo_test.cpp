@@ -249,3 +249,22 @@ TEST(StyleLinks, EveryStyledControlTakesItsStyle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Label, FollowsItsCaptionAndFont)
+{
+    THLabel label(QStringLiteral("樣品上是否有取樣者簽章"), nullptr);
+    const int narrow = label.width();
+    QFont f = label.font();
+    f.setPointSize(f.pointSize() * 2);
+    label.setFont(f);
+    EXPECT_GT(label.width(), narrow);
+    EXPECT_EQ(label.size(), label.sizeHint());
+    const int wide = label.width();
+    label.SetAutoSize(false);
+    label.SetCaption(QStringLiteral("短"));
+    EXPECT_EQ(label.width(), wide);
+}
+
+} // namespace
