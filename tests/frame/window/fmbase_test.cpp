@@ -3,6 +3,9 @@
 #include <frame/window/fmbase.h>
 
 #include <common/printers.h>
+#include <controls/codebox.h>
+#include <controls/edits.h>
+#include <controls/labels.h>
 #include <common/testdialogs.h>
 #include <frame/application.h>
 #include <frame/big5.h>
@@ -243,6 +246,62 @@ TEST_F(BaseWindow, EveryOwnedStyleLinkWithoutASetIsWired)
     TStyleSet *set = w->StyleSet();
     w.reset();
     Q_UNUSED(set);   // freed with the window; the links of its controls went with them
+}
+
+// Stands for the data-bound control grid: styled itself, and the controls on its panel are the window's.
+class THDBCtrlGrid : public TStyledBox
+{
+    Q_OBJECT
+public:
+    using TStyledBox::TStyledBox;
+};
+
+// A window with the framework's real entry controls, built before its creation steps run.
+class TEntryForm : public TfmBase
+{
+public:
+    TEntryForm()
+    {
+        Edit = new THEdit(panMain);
+        Edit->StyleLink()->SetControlType(ctMustKeyin);
+        Label = new THLabel(QStringLiteral("統一編號"), panMain);
+        Label->StyleLink()->SetControlType(ctIgnore);
+        Code = new THCodeBox(panMain);
+        Grid = new THDBCtrlGrid(panMain);
+        OnGrid = new THEdit(Grid);
+    }
+    THEdit *Edit;
+    THLabel *Label;
+    THCodeBox *Code;
+    THDBCtrlGrid *Grid;
+    THEdit *OnGrid;
+};
+
+TEST_F(BaseWindow, EntryControlsAreWiredAndPaintedWithThePalette)
+{
+    SetLaunchArguments(kEight);
+    std::unique_ptr<TEntryForm> w(TfmBase::CreateForm<TEntryForm>());
+    for (QObject *c : std::initializer_list<QObject *>{w->Edit, w->Label, w->Code, w->Grid, w->OnGrid})
+        EXPECT_EQ(qobject_cast<TStyleLink *>(c->property("StyleLink").value<TStyleLink *>())->StyleSet(),
+                  w->StyleSet())
+            << c->metaObject()->className();
+    EXPECT_EQ(w->Edit->Color(), clAqua);
+    EXPECT_EQ(w->Label->Color(), clBtnFace);
+    EXPECT_EQ(w->Edit->font().pointSize(), 14);
+    EXPECT_EQ(w->Edit->font().family(), "細明體");
+}
+
+TEST_F(BaseWindow, ReadOnlyLeavesLabelsAndControlGridsTheirTypes)
+{
+    SetLaunchArguments(QStringList(kEight.mid(0, 7)) << "R");
+    std::unique_ptr<TEntryForm> w(TfmBase::CreateForm<TEntryForm>());
+    ASSERT_STREQ(w->Grid->metaObject()->className(), "THDBCtrlGrid");
+    EXPECT_EQ(w->Edit->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->Edit->Color(), clInfoBk);
+    EXPECT_EQ(w->Code->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->OnGrid->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->Label->StyleLink()->ControlType(), ctIgnore);
+    EXPECT_EQ(w->Grid->StyleLink()->ControlType(), ctNone);
 }
 
 // ---- the log hooks
