@@ -115,7 +115,6 @@ void TfmBase::BuildLayout()
     NAV->SetShowHotKey(true);
     NAV->SetButtonWidth(112);
     NAV->SetButtonHeight(25);
-    NAV->setToolTipDuration(0);
     const std::pair<TButtonID, TShortCut> hotKeys[] = {
         {tbbHelp, 112},  {tbbCancel, 113}, {tbbCopyRecord, 114}, {tbbOK, 115},  {tbbEnterQuery, 116},
         {tbbExecQuery, 117}, {tbbPrior, 118}, {tbbFirst, 8310}, {tbbNext, 119}, {tbbLast, 8311},
