@@ -17,7 +17,7 @@ struct TSizeStep {
 struct TSlotRule {
     TLongSlot Slot;
     const char *Name;
-    TSizeStep Steps[4];   // ascending; unused steps have FromLength 0 after the first
+    TSizeStep Steps[4];   // ascending lengths; a step without points is unused
 };
 // QRLabel18 keeps 12 points up to 43 bytes and QRLabel19 up to 44: the forms differ, so do the rules.
 const TSlotRule kSlotRules[] = {
