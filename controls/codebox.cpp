@@ -44,12 +44,18 @@ THCodeBox::THCodeBox(QWidget *parent)
     SetComboBoxColor(clSilver);
     UpdateFocusProxy();
     LayoutControls();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FocusMoved(now); });
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FocusMoved(now); });
 }
 
 THCodeBox::~THCodeBox()
 {
     FDestroying = true;
+    // The children outlive this part of the box: nothing of theirs may call back into it.
+    disconnect(FFocusWatch);
+    FEdit->OnChange = nullptr;
+    FEdit->OnExit = nullptr;
+    FComboBox->OnChange = nullptr;
+    FComboBox->OnDropDown = nullptr;
 }
 
 void THCodeBox::Loaded()

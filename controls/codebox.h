@@ -120,4 +120,5 @@ private:
     bool FLayingOut = false;
     bool FFocusInside = false;
     bool FDestroying = false;
+    QMetaObject::Connection FFocusWatch;
 };

@@ -164,6 +164,9 @@ TEST_F(CodeBoxForm, HiddenEditLeavesTheWholeRowToTheList)
     FBefore->setFocus();
     QTest::keyClick(FBefore, Qt::Key_Tab);
     EXPECT_EQ(TEntryForm::Focus(), FBox->ComboBox());
+    FBefore->setFocus();
+    FBox->setFocus();
+    EXPECT_EQ(TEntryForm::Focus(), FBox->ComboBox());
     FBox->SetEditVisible(true);
     EXPECT_FALSE(FBox->ComboBox()->TabStop());
     FBox->setFocus();

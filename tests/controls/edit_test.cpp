@@ -2,8 +2,10 @@
 #include "entryform.h"
 
 #include <common/printers.h>
+#include <common/testdialogs.h>
 #include <controls/edits.h>
 #include <controls/maskedits.h>
+#include <frame/exceptions.h>
 #include <frame/helpers.h>
 
 #include <QClipboard>
@@ -327,6 +329,16 @@ TEST_F(EditValid, FillingStaysWhenTheFocusIsKept)
     QTest::keyClick(FEdit, Qt::Key_Tab);
     EXPECT_EQ(TEntryForm::Focus(), FEdit);
     EXPECT_EQ(FEdit->Text(), QStringLiteral("0007"));
+}
+
+TEST_F(EditValid, AnErrorInOnValidReachesTheApplication)
+{
+    TTestDialogs dialogs;
+    FEdit->OnValid = [](QObject *, bool &) { throw Exception(QStringLiteral("檢查失敗")); };
+    QTest::keyClick(FEdit, Qt::Key_Tab);
+    ASSERT_EQ(dialogs.Messages.size(), 1);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("檢查失敗"));
+    EXPECT_EQ(FExits, 0);
 }
 
 TEST_F(EditValid, AnotherWindowTakingTheFocusIsNoLeaving)
