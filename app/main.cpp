@@ -1,13 +1,29 @@
 // kdx5172: the application entry program. Its command line is the launcher's eight positional parameters.
+#include <app/entry/fmbase1.h>
+#include <app/report/applyprint.h>
 #include <frame/application.h>
+#include <frame/fonts.h>
+#include <frame/helpers.h>
+#include <frame/launcher.h>
 
-#include <QLabel>
+#include <memory>
 
 int main(int argc, char **argv)
 {
+    // Before any window: the default input method and the launcher's two messages.
+    LoadDefaultIme();
+    RegisterLauncherMessages();
+
     TApplication app(argc, argv);
-    QLabel w(QStringLiteral("委託試驗申請書"));
-    w.resize(800, 600);
-    w.show();
-    return app.exec();
+    InstallFontSubstitutions();
+
+    // The entry window is the main window: closing it ends the program.
+    auto fmBase1 = std::make_unique<TfmBase1>();
+    // The three reports (KDX5172_R01, KDX5172_R03, KDX5172_R02) live until the end.
+    TApplyPrinter reports;
+    fmBase1->SetApplyPrinter(&reports);
+    fmBase1->show();
+    const int rc = app.exec();
+    fmBase1.reset();
+    return rc;
 }

@@ -1,0 +1,376 @@
+// The entry window driven as a user drives it: keys, mouse clicks, input-method commits for Chinese.
+#include <app/entry/entrylayout.h>
+#include <app/entry/entrytexts.h>
+#include <app/entry/fmbase1.h>
+#include <app/record/applyfile.h>
+#include <controls/codebox.h>
+#include <controls/edits.h>
+#include <controls/pagecontrol.h>
+#include <navigator/navigator.h>
+#include <navigator/speedbutton.h>
+
+#include <common/printers.h>
+#include <common/testdialogs.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Delivers text as an input method does; ASCII goes key by key.
+void typeText(QWidget *w, const QString &text)
+{
+    QWidget *target = w->focusProxy() ? w->focusProxy() : w;
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        QTest::keyClicks(target, text);
+        return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(target, &e);
+}
+
+void click(QWidget *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+class EntryWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        w = std::make_unique<TfmBase1>();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void TearDown() override { w.reset(); }
+
+    // Focuses a field and types into it.
+    void enter(QWidget *field, const QString &text)
+    {
+        field->setFocus();
+        typeText(field, text);
+    }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    bool hasFocus(QWidget *control) const
+    {
+        QWidget *f = focused();
+        return f && (f == control || control->isAncestorOf(f));
+    }
+    // Every field the save check asks for, filled programmatically.
+    void fillRequired()
+    {
+        w->HEdit2->SetText(QStringLiteral("甲公司"));
+        w->HEdit4->SetText(QStringLiteral("台北市"));
+        w->HEdit6->SetText("02-1234");
+        w->HCodeBox1->SetText("1");
+        w->HEdit11->SetText("12345678");
+        w->HEdit12->SetText(QStringLiteral("甲公司"));
+        w->HEdit13->SetText(QStringLiteral("產品"));
+        w->HRadioGroup1->SetItemIndex(0);
+        w->HRadioGroup2->SetItemIndex(1);
+        w->HEdit20->SetText(QStringLiteral("項目"));
+        w->EditToGrid(true);
+    }
+    QString msg() const { return w->panMsg->Caption(); }
+
+    TTestDialogs dialogs;
+    std::unique_ptr<TfmBase1> w;
+};
+
+} // namespace
+
+TEST_F(EntryWindow, StartsInTheStartState)
+{
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_EQ(w->HPageControl2->currentWidget(), w->TabSheet3);
+    EXPECT_EQ(w->HCodeBox2->Text(), "2");
+    EXPECT_EQ(w->HEdit17->Text(), "1");
+    EXPECT_EQ(w->AdvStringGrid1->RowCount(), 2);
+    EXPECT_EQ(w->AdvStringGrid1->Cells(0, 0), "0");
+    EXPECT_EQ(w->AdvStringGrid1->Cells(1, 0), QStringLiteral("檢驗項目代碼"));
+    EXPECT_EQ(w->AdvStringGrid1->Cells(2, 0), QStringLiteral("檢驗項目名稱"));
+    EXPECT_EQ(w->panProgID->Caption(), "KDX5172_SCN");
+    TApplyRecord fresh;
+    EXPECT_EQ(w->ApplyFromWindow(), fresh);
+}
+
+TEST_F(EntryWindow, LayoutFollowsTheTables)
+{
+    for (const TEntryControlLayout &c : EntryControls()) {
+        QWidget *control = w->Control(c.Name);
+        ASSERT_TRUE(control) << c.Name.toStdString();
+        if (c.Class != ecCodeBox)   // a code box sets its own height from its list
+            EXPECT_EQ(control->geometry(), c.Geometry) << c.Name.toStdString();
+        else
+            EXPECT_EQ(control->pos(), c.Geometry.topLeft()) << c.Name.toStdString();
+    }
+    EXPECT_EQ(w->AdvStringGrid1->geometry(), QRect(8, 8, 745, 153));
+    EXPECT_EQ(w->AdvStringGrid1->columnWidth(0), 20);
+    EXPECT_EQ(w->AdvStringGrid1->columnWidth(1), 135);
+    EXPECT_EQ(w->AdvStringGrid1->columnWidth(2), 580);
+    // Only Close of the bar's own buttons; the four placed buttons come first, Close takes their size.
+    const QList<TSpeedButton *> placed = {w->SpeedButton1, w->SpeedButton2, w->SpeedButton3, w->SpeedButton4};
+    for (int i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i]->geometry(), QRect(121 * i, 0, 121, 25));
+        EXPECT_EQ(placed[i]->focusPolicy(), Qt::NoFocus);
+    }
+    EXPECT_EQ(w->NAV->Buttons(tbbClose)->geometry(), QRect(484, 0, 121, 25));
+    EXPECT_EQ(w->NAV->Buttons(tbbCancel)->parentWidget(), nullptr);
+    EXPECT_EQ(w->NAV->height(), 26);
+    EXPECT_EQ(w->HPageControl2->height(), 308);
+    EXPECT_EQ(w->HPageControl1->TabFontColor(), clBlue);
+    EXPECT_EQ(w->HPageControl2->TabFontColor(), clBlue);
+    EXPECT_EQ(w->Memo1->toolTip(), QStringLiteral("一行最多可輸入78個英數字，若不足使用時，可按下「Enter」鍵換行。"));
+    EXPECT_TRUE(w->HEdit2->toolTip().isEmpty());
+}
+
+TEST_F(EntryWindow, TabOrderOfTheFirstPage)
+{
+    w->HEdit8->setFocus();
+    QTest::keyClick(w->HEdit8, Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HEdit22));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HEdit23));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HCodeBox1));
+}
+
+TEST_F(EntryWindow, F2ClearsEverythingAndKeepsFocusAndPage)
+{
+    fillRequired();
+    w->HMaskEdit1->SetText("1120304");
+    w->HEdit10->SetText("2");
+    w->Memo3->SetLines({QStringLiteral("取樣者")});
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    w->HPageControl2->setCurrentWidget(w->TabSheet4);
+    w->HEdit21->setFocus();
+    typeText(w->HEdit21, "abc");
+    QTest::keyClick(w->HEdit21, Qt::Key_F2);
+    TApplyRecord fresh;
+    EXPECT_EQ(w->ApplyFromWindow(), fresh);
+    EXPECT_EQ(w->AdvStringGrid1->RowCount(), 2);
+    EXPECT_EQ(w->AdvStringGrid1->Cells(0, 0), "0");
+    EXPECT_EQ(w->HEdit3->StyleLink()->ControlType(), ctNone);
+    EXPECT_TRUE(hasFocus(w->HEdit21));
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet2);
+    EXPECT_EQ(w->HPageControl2->currentWidget(), w->TabSheet4);
+    EXPECT_EQ(w->HCodeBox2->ComboBox()->currentText(), QStringLiteral("普通件"));
+}
+
+TEST_F(EntryWindow, DigitFieldsRefuseOtherCharacters)
+{
+    struct Row { THEdit *TfmBase1::*field; const char *message; };
+    const Row rows[] = {{&TfmBase1::HEdit9, "「中文副本數」資料格式不符"}, {&TfmBase1::HEdit10, "「英文副本數」資料格式不符"},
+                        {&TfmBase1::HEdit17, "「產品件數」資料格式不符"}, {&TfmBase1::HEdit18, "「樣品數」資料格式不符"}};
+    for (const Row &r : rows) {
+        THEdit *e = w.get()->*r.field;
+        e->SetText(QString());
+        enter(e, "1a");
+        EXPECT_EQ(e->Text(), "1");
+        EXPECT_EQ(msg(), QString::fromUtf8(r.message));
+        typeText(e, "2");
+        EXPECT_EQ(e->Text(), "12");
+        EXPECT_TRUE(msg().isEmpty());
+        QTest::keyClick(e, Qt::Key_Backspace);
+        EXPECT_EQ(e->Text(), "1");
+    }
+}
+
+TEST_F(EntryWindow, EnglishCopiesMakeTheEnglishNameAndAddressRequired)
+{
+    struct Row { const char *copies; TControlType type; };
+    for (const Row &r : {Row{"0", ctNone}, Row{"2", ctMustKeyin}, Row{"", ctNone}, Row{"99999999999", ctNone}}) {
+        w->HEdit10->SetText(QString::fromLatin1(r.copies));
+        EXPECT_EQ(w->HEdit3->StyleLink()->ControlType(), r.type) << r.copies;
+        EXPECT_EQ(w->HEdit5->StyleLink()->ControlType(), r.type) << r.copies;
+    }
+    fillRequired();
+    w->HEdit10->SetText("2");
+    click(w->SpeedButton2);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入委託者英文名稱!"));
+    EXPECT_TRUE(hasFocus(w->HEdit3));
+}
+
+TEST_F(EntryWindow, PayerDefaultsAreCopiedOnce)
+{
+    enter(w->HEdit2, QStringLiteral("甲公司"));
+    w->HEdit3->setFocus();
+    EXPECT_EQ(w->HEdit12->Text(), QStringLiteral("甲公司"));
+    w->HEdit12->SetText(QStringLiteral("乙公司"));
+    enter(w->HEdit2, QStringLiteral("丙"));
+    w->HEdit3->setFocus();
+    EXPECT_EQ(w->HEdit12->Text(), QStringLiteral("乙公司"));
+    // Leaving an empty number copies nothing.
+    w->HEdit1->setFocus();
+    w->HEdit2->setFocus();
+    EXPECT_TRUE(w->HEdit11->Text().isEmpty());
+}
+
+TEST_F(EntryWindow, SaveCheckAsksInOrderAndFocusesTheField)
+{
+    struct Step { const char *message; QWidget *TfmBase1::*unused; };
+    const QStringList expected = {"請輸入委託者中文名稱!", "請輸入委託者中文地址!", "請輸入委託者電話!", "請輸入領件方式!",
+                                  "請輸入付款公司統一編號!", "請輸入付款公司名稱!", "請輸入委託者產品中文名稱!", "請輸入產品件數!",
+                                  "", "請選擇「樣品是否有取樣者簽章」欄位!", "請選擇「退還殘餘樣品」!", "試驗項目至少需輸入一項!"};
+    w->HEdit17->SetText(QString());
+    w->HCodeBox2->SetText(QString());
+    const std::function<void()> fix[] = {
+        [&] { w->HEdit2->SetText("x"); }, [&] { w->HEdit4->SetText("x"); }, [&] { w->HEdit6->SetText("x"); },
+        [&] { w->HCodeBox1->SetText("1"); }, [&] { w->HEdit11->SetText("x"); }, [&] { w->HEdit12->SetText("x"); },
+        [&] { w->HEdit13->SetText("x"); }, [&] { w->HEdit17->SetText("1"); }, [&] { w->HCodeBox2->SetText("2"); },
+        [&] { w->HRadioGroup1->SetItemIndex(0); }, [&] { w->HRadioGroup2->SetItemIndex(0); },
+        [&] { w->HEdit20->SetText("x"); w->EditToGrid(true); }};
+    QWidget *focus[] = {w->HEdit2, w->HEdit4, w->HEdit6, w->HCodeBox1, w->HEdit11, w->HEdit12, w->HEdit13,
+                        w->HEdit17, w->HCodeBox2, w->HRadioGroup1, w->HRadioGroup2, w->HEdit19};
+    for (int i = 0; i < expected.size(); ++i) {
+        dialogs.Messages.clear();
+        click(w->SpeedButton2);
+        ASSERT_EQ(dialogs.Messages.size(), 1) << i;
+        EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::mtInformation);
+        EXPECT_EQ(dialogs.Messages[0].Text, expected[i]);
+        EXPECT_TRUE(hasFocus(focus[i])) << i;
+        EXPECT_TRUE(dialogs.FileRequests.isEmpty());
+        fix[i]();
+    }
+    dialogs.Messages.clear();
+    click(w->SpeedButton2);   // passes the check; the dialog is cancelled
+    EXPECT_TRUE(dialogs.Messages.isEmpty());
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet2);
+}
+
+TEST_F(EntryWindow, SaveWithTheNumberStillFocusedStopsAtThePayerNumber)
+{
+    fillRequired();
+    w->HEdit11->SetText(QString());
+    w->HPageControl1->setCurrentWidget(w->TabSheet1);
+    enter(w->HEdit1, "12345678");
+    click(w->SpeedButton2);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入付款公司統一編號!"));
+    EXPECT_TRUE(hasFocus(w->HEdit11));
+    EXPECT_EQ(w->HEdit11->Text(), "12345678");
+}
+
+TEST_F(EntryWindow, BlanksOnlyPassTheCheck)
+{
+    fillRequired();
+    w->HEdit2->SetText("   ");
+    dialogs.SaveAnswer.clear();
+    click(w->SpeedButton2);
+    EXPECT_TRUE(dialogs.Messages.isEmpty());
+    EXPECT_EQ(dialogs.FileRequests.size(), 1);
+}
+
+TEST_F(EntryWindow, SamplingDateAndTimeNeededWithoutSignature)
+{
+    fillRequired();
+    EXPECT_EQ(w->HMaskEdit1->StyleLink()->ControlType(), ctNone);   // 是 answered
+    w->HRadioGroup1->SetItemIndex(1);
+    w->HRadioGroup1Click(w->HRadioGroup1);
+    EXPECT_EQ(w->HMaskEdit1->StyleLink()->ControlType(), ctMustKeyin);
+    EXPECT_EQ(w->HCodeBox3->StyleLink()->ControlType(), ctMustKeyin);
+    click(w->SpeedButton2);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入預定取樣日期!"));
+    EXPECT_EQ(w->HPageControl2->currentWidget(), w->TabSheet4);
+    EXPECT_TRUE(hasFocus(w->HMaskEdit1));
+    w->HMaskEdit1->SetText("1120304");
+    click(w->SpeedButton2);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入預定取樣時間"));
+    EXPECT_TRUE(hasFocus(w->HCodeBox3));
+    w->HCodeBox3->SetText("A");
+    dialogs.Messages.clear();
+    click(w->SpeedButton2);
+    EXPECT_TRUE(dialogs.Messages.isEmpty());
+}
+
+TEST_F(EntryWindow, SaveDialogAndNameCompletion)
+{
+    QTemporaryDir dir;
+    fillRequired();
+    dialogs.SaveAnswer = dir.filePath("apply");
+    click(w->SpeedButton2);
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    const TFileDialogSpec &r = dialogs.FileRequests[0];
+    EXPECT_EQ(r.Filter, "KDX FILES[*.KDX]|*.KDX|All Files [*.*]|*.*");
+    EXPECT_EQ(r.DefaultExt, "KDX");
+    EXPECT_EQ(r.FileName, "TWRPT000");
+    EXPECT_FALSE(r.OverwritePrompt);
+    EXPECT_TRUE(QFile::exists(dir.filePath("apply.KDX")));
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("儲存完畢!"));
+    dialogs.SaveAnswer = dir.filePath("APPLY.KDX.BAK");
+    click(w->SpeedButton2);
+    EXPECT_TRUE(QFile::exists(dir.filePath("APPLY.KDX.BAK")));
+    EXPECT_EQ(dialogs.FileRequests[1].FileName, dir.filePath("apply"));
+}
+
+TEST_F(EntryWindow, FailedSaveShowsTheErrorNotTheDone)
+{
+    fillRequired();
+    dialogs.SaveAnswer = "/nonexistent-folder/x/apply.KDX";
+    click(w->SpeedButton2);
+    ASSERT_FALSE(dialogs.Messages.isEmpty());
+    EXPECT_EQ(dialogs.Messages.constLast().Type, TMsgDlgType::mtError);
+    EXPECT_FALSE(dialogs.Texts().contains(QStringLiteral("儲存完畢!")));
+}
+
+TEST_F(EntryWindow, OpenDialogSettings)
+{
+    click(w->SpeedButton3);   // cancelled: nothing happens
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    const TFileDialogSpec &r = dialogs.FileRequests[0];
+    EXPECT_EQ(r.Filter, "KDX Files [*.KDX]|*.KDX|All Files [*.*]|*.*");
+    EXPECT_EQ(r.DefaultExt, "KDX");
+    EXPECT_TRUE(r.FileName.isEmpty());
+    EXPECT_FALSE(r.FileMustExist);
+    EXPECT_TRUE(dialogs.Messages.isEmpty());
+}
+
+TEST_F(EntryWindow, AnotherVersionLeavesEverythingAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("old.KDX");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[VERSION]\r\nVer=1.00\r\n[APPLY_DATA]\r\nAPPLNAME_CHI=x\r\n");
+    f.close();
+    fillRequired();
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    const TApplyRecord before = w->ApplyFromWindow();
+    dialogs.OpenAnswer = file;
+    click(w->SpeedButton3);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("無法讀取!資料版本不符!"));
+    EXPECT_EQ(dialogs.Messages.constLast().Type, TMsgDlgType::mtError);
+    EXPECT_EQ(w->ApplyFromWindow(), before);
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet2);
+}
+
+TEST_F(EntryWindow, StoppedLoadShowsWhatWasReadAndWarns)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cut.KDX");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Big5::encode(QStringLiteral("[VERSION]\r\nVer=1.0\r\n[APPLY_DATA]\r\nAPPLNAME_CHI=甲\r\n"
+                                        "[PRODUCT_DATA]\r\nCNAME=品\r\nOTHER_CHI_COUNT=x\r\nPRO_COUNT=5\r\n")));
+    f.close();
+    fillRequired();
+    dialogs.OpenAnswer = file;
+    click(w->SpeedButton3);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("資料讀取中斷!檔案內容有誤,僅讀入部分資料!"));
+    EXPECT_EQ(w->HEdit2->Text(), QStringLiteral("甲"));
+    EXPECT_EQ(w->HEdit13->Text(), QStringLiteral("品"));
+    EXPECT_TRUE(w->HEdit4->Text().isEmpty());          // cleared before the load
+    EXPECT_EQ(w->HEdit17->Text(), "1");                 // not reached: the cleared value
+    EXPECT_EQ(w->TestItemCount(), 0);
+}
