@@ -91,7 +91,22 @@ TfmBase1::TfmBase1(QWidget *parent) : TfmBase(parent), OpenFolder(EntryText::Ope
     SetTabOrders();
     panProgID->SetCaption(EntryText::ProgId());
     resize(800 - 8, 600 - 34);
-    FormCreate();
+    Loaded();
+}
+
+// What reading a form file ends with: every control finishes its loading.
+void TfmBase1::Loaded()
+{
+    for (THEdit *e : findChildren<THEdit *>())
+        if (e->parentWidget() && !qobject_cast<THCodeBox *>(e->parentWidget()))
+            e->Loaded();
+    for (THMaskEdit *e : findChildren<THMaskEdit *>())
+        e->Loaded();
+    for (THCodeBox *b : findChildren<THCodeBox *>())
+        b->Loaded();
+    NAV->Loaded();
+    HPageControl1->Loaded();
+    HPageControl2->Loaded();
 }
 
 TfmBase1::~TfmBase1() = default;
@@ -171,7 +186,7 @@ void TfmBase1::CreateFields()
             auto *b = new THCodeBox(page);
             QStringList items, values;
             if (const TCodeList *codes = codesOf(c.Name))
-                for (const TCodeItem &code : *codes) {
+                for (const TCodeListItem &code : *codes) {
                     items << code.Item;
                     values << code.Code;
                 }

@@ -7,7 +7,7 @@
 #include "testitemgrid.h"
 
 #include <app/record/applyrecord.h>
-#include <frame/window/base.h>
+#include <frame/window/fmbase.h>
 
 #include <QPointer>
 
@@ -21,6 +21,8 @@ class THRadioGroup;
 class TSpeedButton;
 class TApplyPrinter;
 
+// Made through TfmBase::CreateForm<TfmBase1>(), so that the base window's creation runs once the
+// controls exist.
 class TfmBase1 : public TfmBase
 {
     Q_OBJECT
@@ -54,7 +56,6 @@ public:
     QAction *Action1 = nullptr;   // clear screen, F2
 
     // Handlers
-    void FormShow();
     void clearScreen();
     void SpeedButton1Click(QObject *Sender);
     void HEdit9KeyPress(QObject *Sender, QChar &Key);
@@ -107,9 +108,11 @@ public:
 
 protected:
     void FormCreate() override;
+    void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Loaded();
     void CreatePages();
     void CreateFields();
     void CreateTestItemList();
