@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     InstallFontSubstitutions();
 
     // The entry window is the main window: closing it ends the program.
-    auto fmBase1 = std::make_unique<TfmBase1>();
+    std::unique_ptr<TfmBase1> fmBase1(TfmBase::CreateForm<TfmBase1>());
     // The three reports (KDX5172_R01, KDX5172_R03, KDX5172_R02) live until the end.
     TApplyPrinter reports;
     fmBase1->SetApplyPrinter(&reports);

@@ -7,7 +7,10 @@
 #include <app/report/applyprint.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
+#include <controls/labels.h>
+#include <controls/maskedits.h>
 #include <controls/pagecontrol.h>
+#include <controls/radiogroups.h>
 #include <frame/big5.h>
 #include <frame/dialogs.h>
 #include <frame/exceptions.h>
@@ -683,7 +686,8 @@ TApplyRecord TfmBase1::ApplyFromWindow() const
         case fkText:
         case fkDigits: *a.Text(f.Key) = static_cast<THEdit *>(w)->Text(); break;
         case fkCode: *a.Text(f.Key) = static_cast<THCodeBox *>(w)->Text(); break;
-        case fkDate: *a.Text(f.Key) = static_cast<THMaskEdit *>(w)->Text(); break;
+        // The mask leaves unfilled optional digits as leading blanks; the value is the digits.
+        case fkDate: *a.Text(f.Key) = static_cast<THMaskEdit *>(w)->Text().trimmed(); break;
         case fkLines: *a.Lines(f.Key) = static_cast<TMemo *>(w)->Lines(); break;
         case fkAnswer: *a.Answer(f.Key) = answerOf(static_cast<THRadioGroup *>(w)); break;
         }

@@ -4,9 +4,13 @@
 #include <app/report/applyprint.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
+#include <controls/maskedits.h>
+#include <controls/radiogroups.h>
 #include <controls/pagecontrol.h>
 #include <frame/big5.h>
 #include <navigator/speedbutton.h>
+
+#include "recordprint.h"
 
 #include <common/printers.h>
 #include <common/testdialogs.h>
@@ -16,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRadioButton>
@@ -31,6 +36,8 @@ void typeInto(QWidget *field, const QString &text)
     field->setFocus();
     QWidget *target = QApplication::focusWidget();
     ASSERT_TRUE(target);
+    if (auto *line = qobject_cast<QLineEdit *>(target))
+        line->selectAll();
     for (QChar c : text) {
         if (c == QLatin1Char('\n')) {
             QTest::keyClick(target, Qt::Key_Return);
@@ -46,7 +53,7 @@ void typeInto(QWidget *field, const QString &text)
 
 std::unique_ptr<TfmBase1> newWindow()
 {
-    auto w = std::make_unique<TfmBase1>();
+    auto w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
     w->show();
     QApplication::setActiveWindow(w.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -57,7 +64,8 @@ void clickAnswer(THRadioGroup *group, int index)
 {
     const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
     ASSERT_GT(buttons.size(), index);
-    QTest::mouseClick(buttons[index], Qt::LeftButton);
+    // On the round mark: a wide button takes clicks only on its mark and caption.
+    QTest::mouseClick(buttons[index], Qt::LeftButton, {}, QPoint(8, buttons[index]->height() / 2));
 }
 
 // Types every field of an application as a user would.

@@ -22,7 +22,7 @@ class TestItemList : public testing::Test
 protected:
     void SetUp() override
     {
-        w = std::make_unique<TfmBase1>();
+        w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
         w->show();
         QApplication::setActiveWindow(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));

@@ -3,11 +3,16 @@
 #include <app/entry/entrytexts.h>
 #include <app/entry/fmbase1.h>
 #include <app/record/applyfile.h>
+#include <frame/big5.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
+#include <controls/maskedits.h>
+#include <controls/radiogroups.h>
 #include <controls/pagecontrol.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
+
+#include "recordprint.h"
 
 #include <common/printers.h>
 #include <common/testdialogs.h>
@@ -48,7 +53,7 @@ class EntryWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        w = std::make_unique<TfmBase1>();
+        w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
         w->show();
         QApplication::setActiveWindow(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -227,7 +232,9 @@ TEST_F(EntryWindow, SaveCheckAsksInOrderAndFocusesTheField)
     w->HCodeBox2->SetText(QString());
     const std::function<void()> fix[] = {
         [&] { w->HEdit2->SetText("x"); }, [&] { w->HEdit4->SetText("x"); }, [&] { w->HEdit6->SetText("x"); },
-        [&] { w->HCodeBox1->SetText("1"); }, [&] { w->HEdit11->SetText("x"); }, [&] { w->HEdit12->SetText("x"); },
+        [&] { w->HCodeBox1->SetText("1"); },
+        // Leaving HEdit2 has copied its name into the empty payer name: empty it again to see its turn.
+        [&] { w->HEdit11->SetText("x"); w->HEdit12->SetText(QString()); }, [&] { w->HEdit12->SetText("x"); },
         [&] { w->HEdit13->SetText("x"); }, [&] { w->HEdit17->SetText("1"); }, [&] { w->HCodeBox2->SetText("2"); },
         [&] { w->HRadioGroup1->SetItemIndex(0); }, [&] { w->HRadioGroup2->SetItemIndex(0); },
         [&] { w->HEdit20->SetText("x"); w->EditToGrid(true); }};
@@ -373,4 +380,25 @@ TEST_F(EntryWindow, StoppedLoadShowsWhatWasReadAndWarns)
     EXPECT_TRUE(w->HEdit4->Text().isEmpty());          // cleared before the load
     EXPECT_EQ(w->HEdit17->Text(), "1");                 // not reached: the cleared value
     EXPECT_EQ(w->TestItemCount(), 0);
+}
+
+TEST(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
+{
+    TTestDialogs dialogs;
+    SetLaunchArguments(QStringList{"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
+    std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
+    SetLaunchArguments(std::nullopt);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(w->ReadOnly());
+    EXPECT_EQ(w->HEdit2->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->HCodeBox1->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->HMaskEdit1->StyleLink()->ControlType(), ctDisplay);
+    QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("請選擇「樣品是否有取樣者簽章」欄位!"));
+    w->HEdit10->SetText("2");
+    dialogs.Messages.clear();
+    QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入委託者英文名稱!"));
 }
