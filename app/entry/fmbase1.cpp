@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTabBar>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -29,6 +30,21 @@ constexpr int kSamplerLineWidth = 80;   // Memo3, Memo4
 constexpr int kNavButtonWidth = 121;
 constexpr int kNavButtonHeight = 25;
 constexpr int kPage2InnerHeight = 308;
+constexpr int kClientWidth = 792;
+constexpr int kClientHeight = 566;
+
+// Every tab caption of the window's page controls is blue 8-point "MS Sans Serif"; the active one is
+// drawn again in the control's TabFont, the same font.
+void setTabCaptionFont(THPageControl *pages, const QFont &font)
+{
+    pages->SetTabFont(font);
+    QTabBar *bar = pages->tabBar();
+    bar->setFont(font);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(clBlue));
+    palette.setColor(QPalette::ButtonText, ToQColor(clBlue));
+    bar->setPalette(palette);
+}
 
 // The record's field shown by a control, or nullptr (HEdit19 and HEdit20 hold the test items).
 const TFieldInfo *fieldOfControl(const QString &name)
@@ -93,7 +109,12 @@ TfmBase1::TfmBase1(QWidget *parent) : TfmBase(parent), OpenFolder(EntryText::Ope
     CreateButtons();
     SetTabOrders();
     panProgID->SetCaption(EntryText::ProgId());
-    resize(800 - 8, 600 - 34);
+    // 800 x 600 with the frame: the bar (26), the title bar (22) and the main panel (792 x 518). The
+    // maximised window would keep this size; window systems that ignore the limit for a maximised
+    // window (X without a window manager) are kept to it by opening at the size, centred.
+    setMaximumSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
+    OpenMaximized = false;
     Loaded();
 }
 
@@ -132,7 +153,7 @@ void TfmBase1::CreatePages()
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     HPageControl1->addTab(TabSheet1, EntryText::Page1());
     HPageControl1->addTab(TabSheet2, EntryText::Page2());
-    HPageControl1->SetTabFont(tabFont);
+    setTabCaptionFont(HPageControl1, tabFont);
 
     // The inner page control keeps to the bottom of its page whatever the page's height.
     auto *page2 = new QVBoxLayout(TabSheet2);
@@ -148,7 +169,7 @@ void TfmBase1::CreatePages()
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     HPageControl2->addTab(TabSheet3, EntryText::PageItems());
     HPageControl2->addTab(TabSheet4, EntryText::PageSampling());
-    HPageControl2->SetTabFont(tabFont);
+    setTabCaptionFont(HPageControl2, tabFont);
 }
 
 void TfmBase1::CreateFields()

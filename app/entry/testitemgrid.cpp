@@ -83,6 +83,17 @@ void TTestItemGrid::SetCells(int col, int row, const QString &text)
 void TTestItemGrid::SetRowCount(int rows)
 {
     setRowCount(qMax(0, rows - 1));
+    PaintFixedColumn();
+}
+
+void TTestItemGrid::PaintFixedColumn()
+{
+    for (int r = 0; r < rowCount(); ++r)
+        if (!item(r, 0)) {
+            auto *cell = new QTableWidgetItem();
+            makeFixed(cell, palette());
+            setItem(r, 0, cell);
+        }
 }
 
 void TTestItemGrid::InsertRows(int index, int count)
@@ -92,6 +103,7 @@ void TTestItemGrid::InsertRows(int index, int count)
         insertRow(index - 1);
         setRowHeight(index - 1, kRowHeight);
     }
+    PaintFixedColumn();
 }
 
 void TTestItemGrid::RemoveRows(int index, int count)

@@ -39,4 +39,5 @@ public:
 
 private:
     QTableWidgetItem *CellItem(int col, int row);
+    void PaintFixedColumn();
 };
