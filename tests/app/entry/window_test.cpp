@@ -153,24 +153,29 @@ TEST_F(EntryWindow, TabOrderOfTheFirstPage)
 
 TEST_F(EntryWindow, F2ClearsEverythingAndKeepsFocusAndPage)
 {
-    fillRequired();
-    w->HMaskEdit1->SetText("1120304");
-    w->HEdit10->SetText("2");
-    w->Memo3->SetLines({QStringLiteral("取樣者")});
-    w->HPageControl1->setCurrentWidget(w->TabSheet2);
-    w->HPageControl2->setCurrentWidget(w->TabSheet4);
-    w->HEdit21->setFocus();
-    typeText(w->HEdit21, "abc");
-    QTest::keyClick(w->HEdit21, Qt::Key_F2);
-    TApplyRecord fresh;
-    EXPECT_EQ(w->ApplyFromWindow(), fresh);
-    EXPECT_EQ(w->AdvStringGrid1->RowCount(), 2);
-    EXPECT_EQ(w->AdvStringGrid1->Cells(0, 0), "0");
-    EXPECT_EQ(w->HEdit3->StyleLink()->ControlType(), ctNone);
-    EXPECT_TRUE(hasFocus(w->HEdit21));
-    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet2);
-    EXPECT_EQ(w->HPageControl2->currentWidget(), w->TabSheet4);
-    EXPECT_EQ(w->HCodeBox2->ComboBox()->currentText(), QStringLiteral("普通件"));
+    struct Row { QWidget *field; QWidget *page, *subPage; };
+    const Row rows[] = {{w->HEdit21, w->TabSheet2, w->TabSheet4}, {w->Memo1, w->TabSheet1, w->TabSheet3},
+                        {w->HCodeBox4, w->TabSheet2, w->TabSheet3}, {w->HMaskEdit1, w->TabSheet2, w->TabSheet4},
+                        {w->HEdit19, w->TabSheet2, w->TabSheet3}};
+    for (const Row &r : rows) {
+        fillRequired();
+        w->HMaskEdit1->SetText("1120304");
+        w->HEdit10->SetText("2");
+        w->Memo3->SetLines({QStringLiteral("取樣者")});
+        w->HPageControl1->setCurrentWidget(r.page);
+        w->HPageControl2->setCurrentWidget(r.subPage);
+        r.field->setFocus();
+        QTest::keyClick(focused(), Qt::Key_F2);
+        TApplyRecord fresh;
+        EXPECT_EQ(w->ApplyFromWindow(), fresh) << r.field->objectName().toStdString();
+        EXPECT_EQ(w->AdvStringGrid1->RowCount(), 2);
+        EXPECT_EQ(w->AdvStringGrid1->Cells(0, 0), "0");
+        EXPECT_EQ(w->HEdit3->StyleLink()->ControlType(), ctNone);
+        EXPECT_TRUE(hasFocus(r.field)) << r.field->objectName().toStdString();
+        EXPECT_EQ(w->HPageControl1->currentWidget(), r.page);
+        EXPECT_EQ(w->HPageControl2->currentWidget(), r.subPage);
+        EXPECT_EQ(w->HCodeBox2->ComboBox()->currentText(), QStringLiteral("普通件"));
+    }
 }
 
 TEST_F(EntryWindow, DigitFieldsRefuseOtherCharacters)
