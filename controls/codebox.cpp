@@ -100,7 +100,8 @@ void THCodeBox::SetReadOnly(bool v)
 void THCodeBox::UpdateFocusProxy()
 {
     // Focus given to the box goes on to the code edit, or to the list while the edit is hidden.
-    setFocusProxy(FEdit->isHidden() ? static_cast<QWidget *>(FComboBox) : FEdit);
+    const bool editTakesIt = !FEdit->isHidden() && FEdit->isEnabled();
+    setFocusProxy(editTakesIt ? static_cast<QWidget *>(FEdit) : FComboBox);
 }
 
 void THCodeBox::LayoutControls()
@@ -229,4 +230,6 @@ void THCodeBox::changeEvent(QEvent *e)
     QFrame::changeEvent(e);
     if (e->type() == QEvent::FontChange && !FLayingOut)
         LayoutControls();
+    if (e->type() == QEvent::EnabledChange)
+        UpdateFocusProxy();
 }

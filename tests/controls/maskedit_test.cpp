@@ -167,6 +167,26 @@ TEST_F(MaskForm, OnValidIsAskedBeforeTheMask)
     EXPECT_TRUE(FDialogs.Messages.isEmpty());
 }
 
+TEST_F(MaskForm, ProgramTextWithAShortYearIsShownRightAligned)
+{
+    FEdit->SetText(QStringLiteral("991231"));
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("_99/12/31"));
+    EXPECT_EQ(FEdit->Text(), QStringLiteral(" 991231"));
+    EXPECT_FALSE(FEdit->Modified());
+}
+
+TEST(MaskEdit, LengthsCountBig5Bytes)
+{
+    THMaskEdit e;
+    e.SetEditMask(QStringLiteral("!999年99月;0;_"));
+    EXPECT_EQ(e.MaxLength(), 9);   // "___年__月": 年 and 月 count two bytes each
+    e.setCursorPosition(5);        // on the second month digit, five characters but six bytes in
+    int start = 0, end = 0;
+    e.GetSelection(start, end);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(end, 7);
+}
+
 TEST(MaskEdit, ChangingTheMaskKeepsTheText)
 {
     THMaskEdit e;
