@@ -385,6 +385,11 @@ QWidget *TfmBase1::Control(const QString &name) const
 void TfmBase1::FormCreate()
 {
     TfmBase::FormCreate();
+    // Labels size themselves to their caption in the font the style set has just given them.
+    for (THLabel *label : findChildren<THLabel *>()) {
+        label->adjustSize();
+        label->resize(label->width(), kLabelHeight);
+    }
     HCodeBox2->SetText(QStringLiteral("2"));
     HEdit17->SetText(QStringLiteral("1"));
     // Read-only mode has just shown every field as display only; the marking waits for an answer there.

@@ -6,6 +6,7 @@
 #include <frame/big5.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
+#include <controls/labels.h>
 #include <controls/maskedits.h>
 #include <controls/radiogroups.h>
 #include <controls/pagecontrol.h>
@@ -406,4 +407,19 @@ TEST(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
     dialogs.Messages.clear();
     QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入委託者英文名稱!"));
+}
+
+TEST_F(EntryWindow, LabelsShowTheirWholeCaptionLeftOfTheirField)
+{
+    for (const TEntryControlLayout &c : EntryControls()) {
+        const QList<THLabel *> labels = w->Control(c.Name)->parentWidget()->findChildren<THLabel *>();
+        const THLabel *label = nullptr;
+        for (const THLabel *l : labels)
+            if (l->text() == c.Label && l->pos() == c.LabelPos)
+                label = l;
+        ASSERT_TRUE(label) << c.Name.toStdString();
+        EXPECT_EQ(label->StyleLink()->ControlType(), ctIgnore);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.Label)) << c.Name.toStdString();
+        EXPECT_LE(label->x() + label->width(), c.Geometry.left() + 1) << c.Name.toStdString();
+    }
 }
