@@ -267,16 +267,33 @@ void THCustomEdit::inputMethodEvent(QInputMethodEvent *e)
 
 void THCustomEdit::contextMenuEvent(QContextMenuEvent *e)
 {
-    QMenu *menu = createStandardContextMenu();
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *a : actions) {
-        if (a->objectName() == QLatin1String("edit-paste")) {
-            disconnect(a, &QAction::triggered, nullptr, nullptr);
-            connect(a, &QAction::triggered, this, &THCustomEdit::PasteLimited);
-        }
-    }
+    // Qt's own menu pastes past the byte limit, so the edit builds the same menu with its own Paste.
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
+    auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QString label = QLineEdit::tr(text);
+        const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!keys.isEmpty())
+            label += u'\t' + keys;
+        QAction *a = menu->addAction(label);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), &QLineEdit::undo);
+    add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), &QLineEdit::redo);
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, editable && selected, &QLineEdit::cut);
+    add("&Copy", QKeySequence::Copy, selected, &QLineEdit::copy);
+    add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(),
+        &THCustomEdit::PasteLimited);
+    add("Delete", QKeySequence::UnknownKey, editable && hasSelectedText(), &QLineEdit::del);
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
     menu->popup(e->globalPos());
+    e->accept();
 }
 
 void THCustomEdit::mouseReleaseEvent(QMouseEvent *e)

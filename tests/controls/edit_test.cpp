@@ -9,6 +9,8 @@
 #include <frame/helpers.h>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 
 namespace {
@@ -72,6 +74,25 @@ TEST_F(EditForm, PastingKeepsWhatFits)
     FEdit->SetText(QString());
     QTest::keyClick(FEdit, Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(FEdit->Text(), QStringLiteral("12中"));
+}
+
+TEST_F(EditForm, TheContextMenusPasteKeepsTheLimitToo)
+{
+    FEdit->SetMaxLength(3);
+    QGuiApplication::clipboard()->setText(QStringLiteral("12345"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4), FEdit->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(FEdit, &menuEvent);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QLineEdit::tr("&Paste")))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->isEnabled());
+    paste->trigger();
+    menu->close();
+    EXPECT_EQ(FEdit->Text(), QStringLiteral("123"));
 }
 
 TEST_F(EditForm, SelectedTextIsReplacedWithinTheLimit)
