@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -204,6 +205,18 @@ void THCustomComboBox::keyPressEvent(QKeyEvent *e)
         return;
     }
     QComboBox::keyPressEvent(e);
+}
+
+void THCustomComboBox::inputMethodEvent(QInputMethodEvent *e)
+{
+    const QString commit = EntryKeys::Encodable(e->commitString());
+    if (commit == e->commitString()) {
+        QComboBox::inputMethodEvent(e);
+        return;
+    }
+    QInputMethodEvent limited(e->preeditString(), e->attributes());
+    limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
+    QComboBox::inputMethodEvent(&limited);
 }
 
 bool THCustomComboBox::eventFilter(QObject *watched, QEvent *event)

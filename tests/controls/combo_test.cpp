@@ -125,6 +125,17 @@ TEST(ComboBox, RefusalKeepsTheFocus)
     EXPECT_EQ(exits, 1);
 }
 
+TEST(ComboBox, TextPartTakesCodePage950Only)
+{
+    TEntryForm form;
+    auto *c = form.Add<THComboBox>();
+    form.Show();
+    c->setFocus();
+    TEntryForm::Commit(c, QStringLiteral("甲한乙"));
+    QTest::keyClicks(c, "x");
+    EXPECT_EQ(c->Text(), QStringLiteral("甲乙x"));
+}
+
 TEST(ComboBox, Defaults)
 {
     THComboBox c;
