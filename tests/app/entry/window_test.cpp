@@ -423,3 +423,30 @@ TEST_F(EntryWindow, LabelsShowTheirWholeCaptionLeftOfTheirField)
         EXPECT_LE(label->x() + label->width(), c.Geometry.left() + 1) << c.Name.toStdString();
     }
 }
+
+TEST_F(EntryWindow, ALoadedUnknownCodeIsShownBlankAndSavedAgain)
+{
+    QTemporaryDir dir;
+    TApplyRecord a;
+    a.TEST_KIND = "9";
+    a.SAMP_SIGN = ynYes;
+    a.SAMP_REFUND = ynNo;
+    a.TestItems = {{"A", "one"}};
+    a.APPLNAME_CHI = a.ADDR_CHI = a.APPL_TEL = a.PAY_COMPANY_ID = a.PAY_COMPANY = a.CNAME = "x";
+    a.COPY_DELIVER_WAY = "1";
+    SaveApplyFile(dir.filePath("in.KDX"), a);
+    dialogs.OpenAnswer = dir.filePath("in.KDX");
+    click(w->SpeedButton3);
+    EXPECT_EQ(w->HCodeBox2->Text(), "9");
+    EXPECT_TRUE(w->HCodeBox2->ComboBox()->currentText().isEmpty());
+    // Leaving the box does not question a code the program put there.
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    w->HCodeBox2->setFocus();
+    w->HEdit13->setFocus();
+    EXPECT_TRUE(dialogs.Messages.isEmpty()) << dialogs.Texts().join("/").toStdString();
+    dialogs.SaveAnswer = dir.filePath("out.KDX");
+    click(w->SpeedButton2);
+    TApplyRecord back;
+    ASSERT_EQ(LoadApplyFile(dir.filePath("out.KDX"), back).Outcome, loLoaded);
+    EXPECT_EQ(back, a);
+}
