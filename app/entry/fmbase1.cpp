@@ -19,9 +19,10 @@
 
 #include <QAction>
 #include <QDir>
-#include <QTabBar>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -294,8 +295,6 @@ void TfmBase1::CreateTestItemList()
     AdvStringGrid1 = new TTestItemGrid(TabSheet3);
     AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
     AdvStringGrid1->setGeometry(8, 8, 745, 153);
-    // The grid is made after the edits below it but comes first in the Tab order (SetTabOrders).
-    AdvStringGrid1->lower();
     AdvStringGrid1->SetRowCount(2);
     AdvStringGrid1->SetCells(0, 0, QStringLiteral("0"));
     AdvStringGrid1->SetCells(1, 0, EntryText::ItemCodeCaption());
@@ -364,14 +363,25 @@ void TfmBase1::CreateButtons()
 
 void TfmBase1::SetTabOrders()
 {
-    for (TEntryPage page : {epApplicant, epProduct, epItems, epSampling}) {
-        const QStringList order = EntryTabOrder(page);
-        for (int i = 1; i < order.size(); ++i) {
-            QWidget *a = Control(order.at(i - 1));
-            QWidget *b = Control(order.at(i));
-            if (a && b)
-                setTabOrder(a, b);
+    // A code box and a radio group take the focus in their parts: the chain runs through those.
+    auto parts = [](QWidget *control) -> QList<QWidget *> {
+        if (auto *box = qobject_cast<THCodeBox *>(control))
+            return {box->Edit(), box->ComboBox()};
+        if (auto *group = qobject_cast<THRadioGroup *>(control)) {
+            QList<QWidget *> buttons;
+            for (QRadioButton *b : group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+                buttons << b;
+            return buttons;
         }
+        return {control};
+    };
+    for (TEntryPage page : {epApplicant, epProduct, epItems, epSampling}) {
+        QList<QWidget *> chain;
+        for (const QString &name : EntryTabOrder(page))
+            if (QWidget *control = Control(name))
+                chain << parts(control);
+        for (int i = 1; i < chain.size(); ++i)
+            setTabOrder(chain.at(i - 1), chain.at(i));
     }
 }
 

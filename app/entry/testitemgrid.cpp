@@ -20,6 +20,8 @@ TTestItemGrid::TTestItemGrid(QWidget *parent) : QTableWidget(0, 3, parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Tab leaves the grid for the next field instead of walking its cells.
+    setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     // The header row stays in view while the items scroll, as a fixed row does.

@@ -152,6 +152,41 @@ TEST_F(EntryWindow, TabOrderOfTheFirstPage)
     EXPECT_TRUE(hasFocus(w->HCodeBox1));
 }
 
+TEST_F(EntryWindow, TabOrderOfTheSecondPageEndsInItsSubPages)
+{
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    w->HEdit24->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HEdit17));
+    w->HEdit16->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HCodeBox4));
+    w->HEdit25->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HPageControl2));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->AdvStringGrid1)) << focused()->metaObject()->className();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HEdit19));
+    QTest::keyClick(focused(), Qt::Key_Return);   // Enter moves on as Tab does
+    EXPECT_TRUE(hasFocus(w->HEdit20));
+    w->HPageControl2->setCurrentWidget(w->TabSheet4);
+    w->HEdit21->setFocus();
+    for (QWidget *next : {static_cast<QWidget *>(w->HRadioGroup1), static_cast<QWidget *>(w->HRadioGroup2),
+                          static_cast<QWidget *>(w->HMaskEdit1), static_cast<QWidget *>(w->HCodeBox3)}) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_TRUE(hasFocus(next)) << next->objectName().toStdString() << " " << focused()->metaObject()->className();
+    }
+    // An answered group is entered at its chosen button.
+    w->HRadioGroup2->SetItemIndex(1);
+    w->HRadioGroup1->SetItemIndex(1);
+    w->HEdit21->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HRadioGroup1));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HRadioGroup2));
+}
+
 TEST_F(EntryWindow, F2ClearsEverythingAndKeepsFocusAndPage)
 {
     struct Row { QWidget *field; QWidget *page, *subPage; };
