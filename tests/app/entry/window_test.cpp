@@ -4,6 +4,7 @@
 #include <app/entry/fmbase1.h>
 #include <app/record/applyfile.h>
 #include <frame/big5.h>
+#include <frame/fonts.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
 #include <controls/labels.h>
@@ -444,8 +445,11 @@ TEST(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入委託者英文名稱!"));
 }
 
-TEST_F(EntryWindow, LabelsShowTheirWholeCaptionLeftOfTheirField)
+TEST(EntryLabels, ShowTheirWholeCaptionLeftOfTheirField)
 {
+    // The fonts the program maps its Windows font names to at start.
+    InstallFontSubstitutions();
+    std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
     for (const TEntryControlLayout &c : EntryControls()) {
         const QList<THLabel *> labels = w->Control(c.Name)->parentWidget()->findChildren<THLabel *>();
         const THLabel *label = nullptr;
