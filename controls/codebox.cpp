@@ -44,6 +44,8 @@ THCodeBox::THCodeBox(QWidget *parent)
     SetComboBoxColor(clSilver);
     UpdateFocusProxy();
     LayoutControls();
+    FEdit->installEventFilter(this);
+    FComboBox->installEventFilter(this);
     FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FocusMoved(now); });
 }
 
@@ -216,6 +218,13 @@ void THCodeBox::FocusMoved(QWidget *now)
     } else if (OnExit) {
         OnExit(this);
     }
+}
+
+bool THCodeBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == FEdit || watched == FComboBox))
+        FocusMoved(static_cast<QWidget *>(watched));
+    return QFrame::eventFilter(watched, event);
 }
 
 void THCodeBox::resizeEvent(QResizeEvent *e)

@@ -102,6 +102,8 @@ protected:
     void ComboDropDown();
     void EditExit();
 
+    // The box hears of the focus coming in before its child controls do.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;
 

@@ -49,10 +49,10 @@ void THCustomComboBox::SetReadOnly(bool v)
     if (v == FReadOnly)
         return;
     FReadOnly = v;
-    if (lineEdit()) {
+    // The window exists from construction on; a style without a text part still tells its descendants.
+    if (lineEdit())
         lineEdit()->setReadOnly(v);
-        ReadOnlyChanged();
-    }
+    ReadOnlyChanged();
 }
 
 void THCustomComboBox::SetEditReadOnly(bool v)

@@ -192,6 +192,31 @@ bool TEditMask::IsEmptyDisplay(const QString &display) const
     return true;
 }
 
+QString TEditMask::PadLeftDisplay(const QString &display, QChar ch) const
+{
+    QString typed;
+    for (int i = 0; i < FPositions.size(); ++i) {
+        const QChar c = i < display.size() ? display.at(i) : FBlank;
+        if (Filled(FPositions.at(i), c))
+            typed += c;
+    }
+    const int n = EditableCount();
+    if (typed.isEmpty() || typed.size() >= n)
+        return display;
+    const QString chars = QString(n - typed.size(), ch) + typed;
+    QString out = EmptyDisplay();
+    int k = 0;
+    for (int i = 0; i < FPositions.size(); ++i) {
+        const TPosition &p = FPositions.at(i);
+        if (p.Kind == pkLiteral)
+            continue;
+        const QChar c = chars.at(k++);
+        if (Accepts(p, c))
+            out[i] = Converted(p, c);
+    }
+    return out;
+}
+
 bool TEditMask::Accepts(const TPosition &p, QChar c) const
 {
     if (c == FBlank || c == u' ')

@@ -41,6 +41,9 @@ public:
     int FirstMissing(const QString &display) const;
     // True when the shown text has nothing typed in any position.
     bool IsEmptyDisplay(const QString &display) const;
+    // The shown text with its typed characters moved to the last positions, in order, and the positions before
+    // them given 'ch' (where a position does not take 'ch' it stays empty). A full or empty field stays as it is.
+    QString PadLeftDisplay(const QString &display, QChar ch) const;
 
 private:
     enum TKind : quint8 { pkLiteral, pkDigit, pkDigitSign, pkLetter, pkAlnum, pkAny };

@@ -89,7 +89,7 @@ protected:
     virtual bool CanExit();
     // The platform's part of leaving, after the check let the focus go; false keeps the focus.
     virtual bool PlatformExit() { return true; }
-    void FillOnExit();
+    virtual void FillOnExit();
     // What of typed, committed or pasted text may go in: code page 950 only, in the edit's letter case, within
     // MaxLength.
     virtual QString Admitted(const QString &typed) const;

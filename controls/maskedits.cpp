@@ -96,6 +96,21 @@ QString THCustomMaskEdit::Admitted(const QString &typed) const
     return IsMasked() ? EntryKeys::Encodable(typed) : THCustomEdit::Admitted(typed);
 }
 
+void THCustomMaskEdit::FillOnExit()
+{
+    if (!IsMasked()) {
+        THCustomEdit::FillOnExit();
+        return;
+    }
+    // Nothing typed is an empty field, whatever blanks and literals it shows.
+    if (isReadOnly() || AddChar() == 0 || FMask.IsEmptyDisplay(displayText()))
+        return;
+    const QString shown = displayText();
+    const QString filled = FMask.PadLeftDisplay(shown, QChar::fromLatin1(AddChar()));
+    if (filled != shown)
+        setText(filled);
+}
+
 bool THCustomMaskEdit::PlatformExit()
 {
     FMissing = -1;

@@ -39,6 +39,9 @@ protected:
     bool SkipArmed() const override;
     void PlatformChar(QKeyEvent *e, QChar original, QChar key) override;
     QString Admitted(const QString &typed) const override;
+    // With a mask the typed characters are filled on the left within the mask's positions: the reported
+    // text carries blanks and literals, so padding it as a plain text would shift the typed characters out.
+    void FillOnExit() override;
     bool PlatformExit() override;
     void AfterRefusal() override;
     void DoEnter() override;

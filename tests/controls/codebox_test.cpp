@@ -176,16 +176,21 @@ TEST_F(CodeBoxForm, HiddenEditLeavesTheWholeRowToTheList)
 TEST_F(CodeBoxForm, TheListsTextPartIsReadOnlyWheneverTheFocusComesIn)
 {
     int enters = 0, exits = 0;
+    QStringList order;
     FBox->OnEnter = [&](QObject *sender) {
         EXPECT_EQ(sender, FBox);
         EXPECT_TRUE(FBox->ComboBox()->lineEdit()->isReadOnly());
         ++enters;
+        order << QStringLiteral("box");
     };
     FBox->OnExit = [&](QObject *) { ++exits; };
+    FBox->Edit()->OnEnter = [&](QObject *) { order << QStringLiteral("edit"); };
     FBox->ComboBox()->SetEditReadOnly(false);
     FBefore->setFocus();
     QTest::keyClick(FBefore, Qt::Key_Tab);
     EXPECT_EQ(enters, 1);
+    // The box is told before the control inside it.
+    EXPECT_EQ(order, QStringList({QStringLiteral("box"), QStringLiteral("edit")}));
     QTest::mouseClick(FBox->ComboBox(), Qt::LeftButton);   // edit to list: still inside the box
     FBox->ComboBox()->hidePopup();
     EXPECT_EQ(enters, 1);

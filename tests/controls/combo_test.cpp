@@ -65,6 +65,18 @@ TEST(ComboBox, ReadOnlyFlagAndTextPart)
     EXPECT_EQ(c.EnabledChanges, 1);
 }
 
+TEST(ComboBox, ReadOnlyWithoutATextPartStillTellsDescendants)
+{
+    TCountingCombo c;
+    c.SetStyle(csDropDownList);
+    ASSERT_EQ(c.lineEdit(), nullptr);
+    c.SetReadOnly(true);
+    EXPECT_TRUE(c.ReadOnly());
+    EXPECT_EQ(c.ReadOnlyChanges, 1);
+    c.SetReadOnly(false);
+    EXPECT_EQ(c.ReadOnlyChanges, 2);
+}
+
 TEST(ComboBox, ReadOnlyCancelsTheDropDown)
 {
     TEntryForm form;

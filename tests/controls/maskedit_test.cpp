@@ -158,6 +158,26 @@ TEST_F(MaskForm, AnUntouchedEmptyFieldMayBeLeft)
     EXPECT_TRUE(FDialogs.Messages.isEmpty());
 }
 
+TEST_F(MaskForm, FillingOnLeavingStaysInsideTheMask)
+{
+    FEdit->SetAddChar('0');
+    // Nothing typed: blanks and literals are no text to fill.
+    QTest::keyClick(FEdit, Qt::Key_Tab);
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("___/__/__"));
+    EXPECT_EQ(FEdit->Text(), QStringLiteral("       "));
+    // A two-digit year: the typed digits keep their order and the year gains its leading zero.
+    FEdit->setFocus();
+    FEdit->setCursorPosition(0);
+    QTest::keyClicks(FEdit, "95");
+    QTest::keyClick(FEdit, Qt::Key_Right);
+    QTest::keyClicks(FEdit, "1231");
+    EXPECT_EQ(FEdit->Text(), QStringLiteral(" 951231"));
+    QTest::keyClick(FEdit, Qt::Key_Tab);
+    EXPECT_EQ(TEntryForm::Focus(), FNext);
+    EXPECT_EQ(FEdit->EditText(), QStringLiteral("095/12/31"));
+    EXPECT_EQ(FEdit->Text(), QStringLiteral("0951231"));
+}
+
 TEST_F(MaskForm, OnValidIsAskedBeforeTheMask)
 {
     FEdit->OnValid = [](QObject *, bool &canLeave) { canLeave = false; };
