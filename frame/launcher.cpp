@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSharedMemory>
+#include <QThread>
 
 #include <cstring>
 
@@ -32,15 +33,15 @@ TSharedMemory::TSharedMemory(const QString &Name, int Size) : FSize(Size), FName
     if (Size <= 0)
         throw ESharedMemoryError(kCreateError);
     FMapping = std::make_unique<QSharedMemory>(Name);
-    bool attached = FMapping->create(Size);
-    // Another process may let go of the block between our create and attach: try both twice.
-    for (int attempt = 0; !attached && attempt < 2; ++attempt) {
-        if (FMapping->error() == QSharedMemory::AlreadyExists)
+    // Other programs make and drop the block at any moment (the last to let go removes it), so a create or
+    // attach can fail in between: try again for a little while before giving up.
+    bool attached = false;
+    for (int attempt = 0; !attached && attempt < 40; ++attempt) {
+        attached = FMapping->create(Size);
+        if (!attached && FMapping->error() == QSharedMemory::AlreadyExists)
             attached = FMapping->attach();
-        if (!attached && FMapping->error() == QSharedMemory::NotFound)
-            attached = FMapping->create(Size);
-        else if (!attached)
-            break;
+        if (!attached)
+            QThread::msleep(1 + attempt % 5);
     }
     if (!attached) {
         FMapping.reset();
