@@ -222,8 +222,16 @@ TQRLabel::TLayout TQRLabel::ComputeLayout(const QString &text) const
         if (AlignToBand)
             l.Rect.moveLeft((bandWidth - l.Rect.width()) / 2);
         l.Lines = WordWrap ? QRWrapText(text, room, width) : lines;
-        l.Rect.setHeight(std::max(Height, l.Lines.size() * l.LineHeight));
-        l.LinesPerPart = int(l.Lines.size());
+        if (AutoStretch) {
+            l.Rect.setHeight(std::max(Height, l.Lines.size() * l.LineHeight));
+            l.LinesPerPart = int(l.Lines.size());
+        } else {
+            // Auto size widens a label but never lengthens it: what wraps below its height is not printed,
+            // so a long contact or model does not run over the row beneath.
+            l.LinesPerPart = fittingLines(Height, l.LineHeight);
+            if (l.Lines.size() > l.LinesPerPart)
+                l.Lines = l.Lines.mid(0, l.LinesPerPart);
+        }
         return l;
     }
 

@@ -90,6 +90,16 @@ TEST_F(Labels, SizingRules)
     EXPECT_NEAR(l.Rect.left(), 20, 1e-9);
     EXPECT_NEAR(l.Rect.width(), 6 * 12 * 25.4 / 72, 0.05);
 
+    // Wider than the rest of the band: it wraps there but keeps its height, one 12-point line in 4.5 mm.
+    TQRLabel *wide = make(157.2, 19.3, 4.5);
+    wide->AutoSize = true;
+    l = wide->Layout(QStringLiteral("(02)2345-6780 ext999 more"));
+    EXPECT_EQ(l.Lines, QStringList({"(02)2345-6780"}));
+    EXPECT_EQ(l.Rect.height(), 4.5);
+    EXPECT_NEAR(l.Rect.right(), 195.8, 1e-9);
+    wide->Height = 9.0;
+    EXPECT_EQ(wide->Layout(QStringLiteral("(02)2345-6780 ext999 more")).Lines.size(), 2);
+
     TQRLabel *centred = make(14.3, 167.2, 5.3);
     centred->AutoSize = true;
     centred->AlignToBand = true;

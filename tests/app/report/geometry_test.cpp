@@ -246,6 +246,29 @@ TEST_F(PrintedPdf, LongAttachmentContinuesOnFurtherPages)
     }
 }
 
+// Only the two product names grow downwards: a long text in an auto-size slot prints in its own row.
+TEST_F(PrintedPdf, AutoSizeSlotsDoNotRunOverTheRowBelow)
+{
+    TApplyRecord a;
+    a.CONTACT = QString(60, QChar(0x806F));   // 聯 x 60: wider than the rest of the band
+    a.MODEL = QStringLiteral("PSU-60W-12V-5A/").repeated(13);
+    a.APPL_FAX = QStringLiteral("(02)2345-6780 ext999");
+    a.SAM_NAME_CHI = {QStringLiteral("李大同")};
+    const TPdfText text = Print(a);
+    struct {
+        QString Prefix;
+        double Top;
+    } const rows[] = {{QStringLiteral("聯聯"), 41.0}, {QStringLiteral("PSU-"), 81.5}, {QStringLiteral("(02)"), 41.0}};
+    for (const auto &r : rows) {
+        const auto words = text.Find(r.Prefix);
+        ASSERT_FALSE(words.isEmpty()) << r.Prefix.toStdString();
+        for (const TPdfWord &w : words)
+            EXPECT_NEAR(w.Box.top(), kMargin + r.Top, kTolerance) << w.Text.toStdString();
+    }
+    EXPECT_TRUE(text.Find(QStringLiteral("ext999")).isEmpty());
+    EXPECT_NEAR(Word(text, QStringLiteral("李大同")).Box.top(), kMargin + 48.2, kTolerance);
+}
+
 TEST_F(PrintedPdf, KaiFontIsEmbedded)
 {
     const QString file = Dir.filePath(QStringLiteral("fonts.pdf"));
