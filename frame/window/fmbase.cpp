@@ -204,8 +204,10 @@ void TfmBase::FormCreate()
 
     if (!g_mainForm) {
         g_mainForm = this;
+        // The application's name is its title (message boxes show it): a display name would be appended to
+        // every window caption by the window system.
         if (!FParams[6].isEmpty())
-            QGuiApplication::setApplicationDisplayName(FParams[6]);
+            QCoreApplication::setApplicationName(FParams[6]);
         SetupAPServer();
     }
 }

@@ -75,7 +75,8 @@ protected:
     {
         ASSERT_TRUE(logDir.isValid());
         SetLogFolder(logDir.path());
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("platform"));
+        savedName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("platform"));
     }
     void TearDown() override
     {
@@ -84,6 +85,7 @@ protected:
         SetLogFolder(QString());
         if (auto *app = TApplication::Instance())
             app->OnException = nullptr;
+        QCoreApplication::setApplicationName(savedName);
     }
     TProbeForm *Make(const QStringList &args)
     {
@@ -104,8 +106,22 @@ protected:
     }
     static QString Date() { return ProgramDateText(QCoreApplication::applicationFilePath()); }
 
+    // The application title: the name message boxes show.
+    static QString Title() { return QGuiApplication::applicationDisplayName(); }
+    // Qt appends an explicitly set display name to every window caption it hands the window system; the
+    // title must live in the application's name, which the display name only follows.
+    static bool CaptionsReachTheWindowSystemAsTheyAre()
+    {
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const bool follows = QGuiApplication::applicationDisplayName() == QStringLiteral("probe");
+        QCoreApplication::setApplicationName(name);
+        return follows;
+    }
+
     TTestDialogs dialogs;
     QTemporaryDir logDir;
+    QString savedName;
     std::vector<std::unique_ptr<TProbeForm>> forms;
 };
 
@@ -141,7 +157,7 @@ TEST_F(BaseWindow, CaptionWithoutParameters)
     w->show();
     EXPECT_EQ(w->WindowClassName(), "TfmBase");   // the platform's own: the class name
     EXPECT_TRUE(LogLines().isEmpty());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "platform");
+    EXPECT_EQ(Title(), "platform");
     EXPECT_FALSE(TApplication::Instance()->OnException);
 }
 
@@ -151,7 +167,8 @@ TEST_F(BaseWindow, CaptionWithEightParameters)
     EXPECT_EQ(w->windowTitle(), "KDX5172 委託試驗申請書      作業人員：測試員 程式日期版本：" + Date());
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(w->Param(i), kEight.at(i - 1));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "委託試驗申請書");
+    EXPECT_EQ(Title(), "委託試驗申請書");
+    EXPECT_TRUE(CaptionsReachTheWindowSystemAsTheyAre());
 }
 
 TEST(ProgramDate, RepublicOfChinaYearFromTheFileTime)
@@ -376,7 +393,7 @@ TEST_F(BaseWindow, ASecondWindowLeavesTheTitleAndTheServerList)
     other[6] = "另一個視窗";
     TProbeForm *second = Make(other);
     EXPECT_EQ(TfmBase::MainForm(), first);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "委託試驗申請書");
+    EXPECT_EQ(Title(), "委託試驗申請書");
     EXPECT_EQ(first->ServerSetups, 1);
     EXPECT_EQ(second->ServerSetups, 0);
     EXPECT_EQ(second->windowTitle().left(13), "KDX5172 另一個視窗");
@@ -387,7 +404,7 @@ TEST_F(BaseWindow, AnEmptyTitleParameterLeavesTheApplicationTitle)
     QStringList args = kEight;
     args[6] = "";
     TProbeForm *w = Make(args);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "platform");
+    EXPECT_EQ(Title(), "platform");
     EXPECT_EQ(w->ServerSetups, 1);   // still the main window
 }
 
