@@ -9,6 +9,7 @@
 #include <common/testdialogs.h>
 #include <frame/application.h>
 #include <frame/big5.h>
+#include <frame/fonts.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
 
@@ -147,6 +148,26 @@ TEST_F(BaseWindow, LayoutOfTheFrame)
     EXPECT_EQ(w->panProgID->width(), 129);
     EXPECT_EQ(w->panDBMode->width(), 76);
     EXPECT_EQ(w->panMain->y(), 73);
+}
+
+// With the program's fonts every caption of the bar, hot key included, shows whole on its button (derived
+// windows may show any of the fourteen), and the title panels hold their texts.
+TEST_F(BaseWindow, BarCaptionsShowWholeInTheProgramsFonts)
+{
+    InstallFontSubstitutions();
+    TfmBase *w = Make({});
+    w->NAV->SetVisibleButtons(TVisibleButtons(0x3FFF));
+    w->resize(1024, 400);
+    w->show();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < NavButtonCount; ++i) {
+        const TSpeedButton *b = w->NAV->Buttons(TButtonID(i));
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->Caption()) + 4, b->width()) << b->Caption().toStdString();
+        EXPECT_LE(b->fontMetrics().height(), b->height()) << i;
+    }
+    EXPECT_LE(w->panDBMode->fontMetrics().horizontalAdvance(w->panDBMode->Caption()) + 4,
+              w->panDBMode->contentsRect().width());
+    EXPECT_LE(w->panMsg->fontMetrics().height(), w->panTitle->height());
 }
 
 TEST_F(BaseWindow, CaptionWithoutParameters)
