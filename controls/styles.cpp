@@ -77,6 +77,14 @@ void SetControlColor(QWidget *control, TColor color)
     QPalette p = control->palette();
     for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
         p.setColor(role, c);
+    // A disabled control greys its text halfway towards its own background; the toolkit's fixed light grey
+    // vanishes on silver, aqua or yellow.
+    const auto halfway = [&c](const QColor &text) {
+        const QColor t = text.toRgb();
+        return QColor((t.red() + c.red()) / 2, (t.green() + c.green()) / 2, (t.blue() + c.blue()) / 2);
+    };
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, halfway(p.color(QPalette::Active, role)));
     control->setPalette(p);
 }
 

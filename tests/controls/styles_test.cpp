@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPalette>
@@ -386,6 +387,23 @@ TEST(StyleColors, StoredFormAndSystemColours)
     QLineEdit edit;
     SetControlColor(&edit, clYellow);
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 255, 0));
+}
+
+TEST(StyleColors, DisabledTextStaysReadableOnEveryStyleColour)
+{
+    // Silver is the code box's list; the others are the framework's palette.
+    for (TColor color : {clSilver, clAqua, clYellow, clLime, clInfoBk, clBtnFace, clWindow}) {
+        QComboBox combo;
+        SetControlColor(&combo, color);
+        const QPalette &p = combo.palette();
+        const QColor back = ToQColor(color);
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) {
+            const QColor text = p.color(QPalette::Disabled, role);
+            EXPECT_GE(std::abs(qGray(text.rgb()) - qGray(back.rgb())), 60)
+                << "colour " << std::hex << color << " role " << role;
+            EXPECT_NE(text, p.color(QPalette::Active, role));   // still visibly disabled
+        }
+    }
 }
 
 } // namespace
