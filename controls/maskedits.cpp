@@ -107,8 +107,12 @@ void THCustomMaskEdit::FillOnExit()
         return;
     const QString shown = displayText();
     const QString filled = FMask.PadLeftDisplay(shown, QChar::fromLatin1(AddChar()));
-    if (filled != shown)
-        setText(filled);
+    if (filled == shown)
+        return;
+    // The required positions are still checked after the filling, as typed.
+    const bool modified = isModified();
+    setText(filled);
+    setModified(modified);
 }
 
 bool THCustomMaskEdit::PlatformExit()

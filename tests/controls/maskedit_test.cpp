@@ -178,6 +178,25 @@ TEST_F(MaskForm, FillingOnLeavingStaysInsideTheMask)
     EXPECT_EQ(FEdit->Text(), QStringLiteral("0951231"));
 }
 
+TEST(MaskEditFill, RequiredPositionsTheFillCannotTakeAreStillChecked)
+{
+    TEntryForm form;
+    auto *edit = form.Add<THMaskEdit>();
+    edit->SetEditMask(QStringLiteral("L00;0;_"));   // a letter, then two digits
+    edit->SetAddChar('0');
+    auto *next = form.Add<THEdit>();
+    TTestDialogs dialogs;
+    form.Show();
+    edit->setFocus();
+    edit->setCursorPosition(1);
+    QTest::keyClicks(edit, "7");
+    // The zero goes into the second position; the letter position does not take it and stays empty.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->EditText(), QStringLiteral("_07"));
+    EXPECT_EQ(TEntryForm::Focus(), edit);
+    EXPECT_NE(TEntryForm::Focus(), next);
+}
+
 TEST_F(MaskForm, OnValidIsAskedBeforeTheMask)
 {
     FEdit->OnValid = [](QObject *, bool &canLeave) { canLeave = false; };
