@@ -256,6 +256,12 @@ void TIniFile::UpdateFile() const
     };
     if (!FReadable)
         fail();   // rewriting a file we could not read would lose what it holds
+    // A read-only file is write-protected; replacing it with a new file would succeed and drop the protection.
+    // The mode bits decide (WriteUser would ask whether we may write, which a superuser always may).
+    constexpr QFileDevice::Permissions kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (QFile::exists(FFileName) && !(QFile::permissions(FFileName) & kAnyWrite))
+        fail();
     QSaveFile f(FFileName);
     // Unbuffered, because a buffered write that the medium cuts short (full diskette, size limit) still
     // lets commit() succeed with a truncated file; here the short count shows.

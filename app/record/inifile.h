@@ -34,7 +34,8 @@ public:
 
     QByteArray ToBytes() const;
     // Writes the whole text beside the file and replaces the file once it is complete;
-    // EIniFileException "Unable to write to <file>" when that fails, the old file then unchanged.
+    // EIniFileException "Unable to write to <file>" when that fails or the file is read-only, the old file then
+    // unchanged.
     void UpdateFile() const;
 
     // The longest value a read returns, in bytes.

@@ -407,6 +407,26 @@ TEST_F(ApplyFile, FailedWriteLeavesTheOldFileUnchanged)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u("TWRPT000.KDX")});   // no stray temporary
 }
 
+// A read-only file is write-protected: the save fails as on a protected diskette, and the file keeps its
+// text and its protection (a replacing save would otherwise drop both).
+TEST_F(ApplyFile, ReadOnlyFileIsNotReplaced)
+{
+    QFile::copy(dataFile("existing.KDX"), path());
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path(), readOnly));
+    QString message;
+    try {
+        SaveApplyFile(path(), fullApplication());
+    } catch (const EIniFileException &e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message, QStringLiteral("Unable to write to ") + path());
+    EXPECT_EQ(readBytes(path()), readBytes(dataFile("existing.KDX")));
+    EXPECT_FALSE(QFile::permissions(path()) & QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u("TWRPT000.KDX")});
+    QFile::setPermissions(path(), readOnly | QFileDevice::WriteOwner);
+}
+
 TEST_F(ApplyFile, EmptyNameWritesNothing)
 {
     EXPECT_NO_THROW(SaveApplyFile(QString(), fullApplication()));
