@@ -30,7 +30,7 @@ bool SameCodeText(const QString &a, const QString &b)
 } // namespace
 
 THCodeBox::THCodeBox(QWidget *parent)
-    : QFrame(parent), FStyleLink(new TStyleLink(this)), FEdit(new THEdit(this)), FComboBox(new THComboBox(this))
+    : QFrame(parent), TStyleLinkOwner(this), FEdit(new THEdit(this)), FComboBox(new THComboBox(this))
 {
     setFrameShape(QFrame::NoFrame);
     FEdit->SetColor(clWindow);
@@ -62,7 +62,7 @@ THCodeBox::~THCodeBox()
 
 void THCodeBox::Loaded()
 {
-    FEdit->StyleLink()->Assign(FStyleLink);
+    FEdit->StyleLink()->Assign(StyleLink());
     if (FDestroying)
         return;
     if (!Text().isEmpty() && !FLoaded)
@@ -72,7 +72,7 @@ void THCodeBox::Loaded()
 
 void THCodeBox::SetStyleLink(const TStyleLink *v)
 {
-    FStyleLink->Assign(v);
+    TStyleLinkOwner::SetStyleLink(v);
     FEdit->SetStyleLink(v);
 }
 

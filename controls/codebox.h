@@ -12,7 +12,7 @@
 #include <QFrame>
 #include <QPointer>
 
-class THCodeBox : public QFrame
+class THCodeBox : public QFrame, public TStyleLinkOwner
 {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
@@ -46,7 +46,6 @@ public:
     QString Text() const { return FEdit->Text(); }
     void SetText(const QString &v) { FEdit->SetText(v); }
 
-    TStyleLink *StyleLink() const { return FStyleLink; }
     // Into the box's own link and into the edit's link.
     void SetStyleLink(const TStyleLink *v);
     char AddChar() const { return FEdit->AddChar(); }
@@ -112,7 +111,6 @@ private:
     void UpdateFocusProxy();
     int IndexOfValue(const QString &code) const;
 
-    TStyleLink *FStyleLink;
     THEdit *FEdit;
     THComboBox *FComboBox;
     quint16 FEditWidth = 40;

@@ -275,14 +275,3 @@ void THCustomComboBox::focusOutEvent(QFocusEvent *e)
     if (OnExit)
         OnExit(this);
 }
-
-// ---- THCoreComboBox
-
-THCoreComboBox::THCoreComboBox(QWidget *parent) : THCustomComboBox(parent), FStyleLink(new TStyleLink(this)) {}
-
-THCoreComboBox::~THCoreComboBox() = default;
-
-void THCoreComboBox::SetStyleLink(const TStyleLink *v)
-{
-    FStyleLink->Assign(v);
-}

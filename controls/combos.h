@@ -103,21 +103,14 @@ private:
     bool FDestroying = false;
 };
 
-class THCoreComboBox : public THCustomComboBox
+class THCoreComboBox : public THCustomComboBox, public TStyleLinkOwner
 {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
     Q_PROPERTY(TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ font WRITE setFont)
 public:
-    explicit THCoreComboBox(QWidget *parent = nullptr);
-    ~THCoreComboBox() override;
-
-    TStyleLink *StyleLink() const { return FStyleLink; }
-    void SetStyleLink(const TStyleLink *v);
-
-private:
-    TStyleLink *FStyleLink;
+    explicit THCoreComboBox(QWidget *parent = nullptr) : THCustomComboBox(parent), TStyleLinkOwner(this) {}
 };
 
 class THComboBox : public THCoreComboBox

@@ -379,14 +379,3 @@ void THCustomEdit::focusOutEvent(QFocusEvent *e)
     if (OnExit)
         OnExit(this);
 }
-
-// ---- THCoreEdit
-
-THCoreEdit::THCoreEdit(QWidget *parent) : THCustomEdit(parent), FStyleLink(new TStyleLink(this)) {}
-
-THCoreEdit::~THCoreEdit() = default;
-
-void THCoreEdit::SetStyleLink(const TStyleLink *v)
-{
-    FStyleLink->Assign(v);
-}

@@ -132,22 +132,14 @@ private:
 };
 
 // Adds the style link: the control's own, painted through "Color" and "Font".
-class THCoreEdit : public THCustomEdit
+class THCoreEdit : public THCustomEdit, public TStyleLinkOwner
 {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
     Q_PROPERTY(TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ font WRITE setFont)
 public:
-    explicit THCoreEdit(QWidget *parent = nullptr);
-    ~THCoreEdit() override;
-
-    TStyleLink *StyleLink() const { return FStyleLink; }
-    // Copies into the control's own link; the link object is never replaced.
-    void SetStyleLink(const TStyleLink *v);
-
-private:
-    TStyleLink *FStyleLink;
+    explicit THCoreEdit(QWidget *parent = nullptr) : THCustomEdit(parent), TStyleLinkOwner(this) {}
 };
 
 // The edit placed on forms.

@@ -34,12 +34,3 @@ void THCustomLabel::SetColor(TColor v)
     FColor = v;
     SetControlColor(this, v);
 }
-
-THCoreLabel::THCoreLabel(QWidget *parent) : THCustomLabel(parent), FStyleLink(new TStyleLink(this)) {}
-
-THCoreLabel::~THCoreLabel() = default;
-
-void THCoreLabel::SetStyleLink(const TStyleLink *v)
-{
-    FStyleLink->Assign(v);
-}

@@ -27,21 +27,14 @@ private:
     bool FAutoSize = true;
 };
 
-class THCoreLabel : public THCustomLabel
+class THCoreLabel : public THCustomLabel, public TStyleLinkOwner
 {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
     Q_PROPERTY(TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ font WRITE setFont)
 public:
-    explicit THCoreLabel(QWidget *parent = nullptr);
-    ~THCoreLabel() override;
-
-    TStyleLink *StyleLink() const { return FStyleLink; }
-    void SetStyleLink(const TStyleLink *v);
-
-private:
-    TStyleLink *FStyleLink;
+    explicit THCoreLabel(QWidget *parent = nullptr) : THCustomLabel(parent), TStyleLinkOwner(this) {}
 };
 
 class THLabel : public THCoreLabel

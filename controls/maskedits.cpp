@@ -138,14 +138,3 @@ void THCustomMaskEdit::DoEnter()
     FEnterDisplay = displayText();
     THCustomEdit::DoEnter();
 }
-
-// ---- THCoreMaskEdit
-
-THCoreMaskEdit::THCoreMaskEdit(QWidget *parent) : THCustomMaskEdit(parent), FStyleLink(new TStyleLink(this)) {}
-
-THCoreMaskEdit::~THCoreMaskEdit() = default;
-
-void THCoreMaskEdit::SetStyleLink(const TStyleLink *v)
-{
-    FStyleLink->Assign(v);
-}

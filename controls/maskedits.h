@@ -52,21 +52,14 @@ private:
     int FMissing = -1;        // the required position found empty on leaving
 };
 
-class THCoreMaskEdit : public THCustomMaskEdit
+class THCoreMaskEdit : public THCustomMaskEdit, public TStyleLinkOwner
 {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
     Q_PROPERTY(TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ font WRITE setFont)
 public:
-    explicit THCoreMaskEdit(QWidget *parent = nullptr);
-    ~THCoreMaskEdit() override;
-
-    TStyleLink *StyleLink() const { return FStyleLink; }
-    void SetStyleLink(const TStyleLink *v);
-
-private:
-    TStyleLink *FStyleLink;
+    explicit THCoreMaskEdit(QWidget *parent = nullptr) : THCustomMaskEdit(parent), TStyleLinkOwner(this) {}
 };
 
 class THMaskEdit : public THCoreMaskEdit

@@ -229,15 +229,6 @@ void THCustomRadioGroup::focusInEvent(QFocusEvent *e)
 
 // ---- THCoreRadioGroup
 
-THCoreRadioGroup::THCoreRadioGroup(QWidget *parent) : THCustomRadioGroup(parent), FStyleLink(new TStyleLink(this)) {}
-
-THCoreRadioGroup::~THCoreRadioGroup() = default;
-
-void THCoreRadioGroup::SetStyleLink(const TStyleLink *v)
-{
-    FStyleLink->Assign(v);
-}
-
 namespace {
 // The list's text: every line followed by a line break.
 QString ListText(const QStringList &l)

@@ -73,18 +73,15 @@ private:
     bool FDestroying = false;
 };
 
-class THCoreRadioGroup : public THCustomRadioGroup
+class THCoreRadioGroup : public THCustomRadioGroup, public TStyleLinkOwner
 {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
     Q_PROPERTY(TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ font WRITE setFont)
 public:
-    explicit THCoreRadioGroup(QWidget *parent = nullptr);
-    ~THCoreRadioGroup() override;
+    explicit THCoreRadioGroup(QWidget *parent = nullptr) : THCustomRadioGroup(parent), TStyleLinkOwner(this) {}
 
-    TStyleLink *StyleLink() const { return FStyleLink; }
-    void SetStyleLink(const TStyleLink *v);
     // Parallel to the items; copied only when its text differs, in one assignment.
     const QStringList &Values() const { return FValues; }
     void SetValues(const QStringList &v);
@@ -92,7 +89,6 @@ public:
     TNotifyEvent OnValuesChange;
 
 private:
-    TStyleLink *FStyleLink;
     QStringList FValues;
 };
 

@@ -1,18 +1,16 @@
 #pragma once
 // Style sets: every entry control is painted by its role (its control type), from one style set per window.
 //
-// A styled control owns a TStyleLink and publishes three properties; the link finds them by name:
+// A styled control owns a TStyleLink (through TStyleLinkOwner) and publishes three properties; the link finds
+// them by name:
 //
-//     class THCoreEdit : public THCustomEdit {
+//     class THCoreEdit : public THCustomEdit, public TStyleLinkOwner {
 //         Q_OBJECT
 //         Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE SetStyleLink)
 //         Q_PROPERTY(TColor Color READ Color WRITE SetColor)      // an integer type; SetControlColor paints it
 //         Q_PROPERTY(QFont Font READ font WRITE setFont)
 //     public:
-//         TStyleLink *StyleLink() const { return FStyleLink; }
-//         void SetStyleLink(TStyleLink *v) { FStyleLink->Assign(v); }   // copies, never replaces
-//     private:
-//         TStyleLink *FStyleLink = new TStyleLink(this);                // child of the control
+//         explicit THCoreEdit(QWidget *parent = nullptr) : THCustomEdit(parent), TStyleLinkOwner(this) {}
 //     };
 //
 // A control without "Color" or "Font" keeps its own colour or font. The link drops its style set by itself
@@ -213,4 +211,23 @@ public:
 
 private:
     bool FRemain = false;
+};
+
+// The style link of a styled control: made as the control's child with the control, assigned into and never
+// replaced. A control derives from it after its widget base and publishes it as "StyleLink".
+class TStyleLinkOwner
+{
+public:
+    TStyleLink *StyleLink() const { return FStyleLink; }
+    // Copies into the control's own link; the link object is never replaced.
+    void SetStyleLink(const TStyleLink *v) { FStyleLink->Assign(v); }
+
+protected:
+    explicit TStyleLinkOwner(QObject *control) : FStyleLink(new TStyleLink(control)) {}
+    ~TStyleLinkOwner() = default;
+    TStyleLinkOwner(const TStyleLinkOwner &) = delete;
+    TStyleLinkOwner &operator=(const TStyleLinkOwner &) = delete;
+
+private:
+    TStyleLink *const FStyleLink;   // a child of the control, which deletes it
 };
