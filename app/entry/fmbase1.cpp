@@ -373,16 +373,20 @@ void TfmBase1::SetTabOrders()
                 buttons << b;
             return buttons;
         }
+        // The tabs themselves: a page control's own place in the chain would hold all its pages.
+        if (auto *pages = qobject_cast<THPageControl *>(control))
+            return {pages->tabBar()};
         return {control};
     };
-    for (TEntryPage page : {epApplicant, epProduct, epItems, epSampling}) {
-        QList<QWidget *> chain;
+    // One chain from the outer tabs through the pages in turn: the focus passes over the fields of
+    // hidden pages, so Tab from a page's tabs lands on the first field of the page shown.
+    QList<QWidget *> chain{HPageControl1->tabBar()};
+    for (TEntryPage page : {epApplicant, epProduct, epItems, epSampling})
         for (const QString &name : EntryTabOrder(page))
             if (QWidget *control = Control(name))
                 chain << parts(control);
-        for (int i = 1; i < chain.size(); ++i)
-            setTabOrder(chain.at(i - 1), chain.at(i));
-    }
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 QWidget *TfmBase1::Control(const QString &name) const

@@ -188,6 +188,34 @@ TEST_F(EntryWindow, TabOrderOfTheSecondPageEndsInItsSubPages)
     EXPECT_TRUE(hasFocus(w->HRadioGroup2));
 }
 
+// From a page's tabs, Tab enters the page shown at its first field and Shift+Tab from there goes back.
+TEST_F(EntryWindow, TabFromThePageTabsEntersTheShownPageFirst)
+{
+    struct Row { QWidget *page, *subPage; THPageControl *TfmBase1::*tabs; QWidget *first; };
+    const Row rows[] = {{w->TabSheet1, w->TabSheet3, &TfmBase1::HPageControl1, w->HEdit1},
+                        {w->TabSheet2, w->TabSheet3, &TfmBase1::HPageControl1, w->HEdit24},
+                        {w->TabSheet2, w->TabSheet3, &TfmBase1::HPageControl2, w->AdvStringGrid1},
+                        {w->TabSheet2, w->TabSheet4, &TfmBase1::HPageControl2, w->Memo3}};
+    for (const Row &r : rows) {
+        w->HPageControl1->setCurrentWidget(r.page);
+        w->HPageControl2->setCurrentWidget(r.subPage);
+        THPageControl *tabs = w.get()->*r.tabs;
+        tabs->tabBar()->setFocus(Qt::MouseFocusReason);   // the tab the user clicked
+        ASSERT_TRUE(hasFocus(tabs));
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_TRUE(hasFocus(r.first)) << r.first->objectName().toStdString() << " got "
+                                       << focused()->objectName().toStdString() << " in "
+                                       << focused()->parentWidget()->objectName().toStdString();
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(hasFocus(tabs)) << r.first->objectName().toStdString();
+    }
+    // Past the last field of the items the focus comes back to the outer tabs.
+    w->HPageControl2->setCurrentWidget(w->TabSheet3);
+    w->HEdit20->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(w->HPageControl1));
+}
+
 TEST_F(EntryWindow, F2ClearsEverythingAndKeepsFocusAndPage)
 {
     struct Row { QWidget *field; QWidget *page, *subPage; };
