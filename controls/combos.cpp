@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-THCustomComboBox::THCustomComboBox(QWidget *parent) : QComboBox(parent)
+THCustomComboBox::THCustomComboBox(QWidget *parent) : THTextEntryControl<QComboBox>(parent)
 {
     setInsertPolicy(QComboBox::NoInsert);
     setFocusPolicy(Qt::StrongFocus);
@@ -26,22 +26,6 @@ THCustomComboBox::THCustomComboBox(QWidget *parent) : QComboBox(parent)
 THCustomComboBox::~THCustomComboBox()
 {
     FDestroying = true;
-}
-
-void THCustomComboBox::Loaded()
-{
-    if (FUseDefaultIME) {
-        SetImeMode(DefaultImeMode);
-        FImeName = DefaultImeName;
-    }
-}
-
-bool THCustomComboBox::DoValid()
-{
-    bool canLeave = true;
-    if (OnValid)
-        OnValid(this, canLeave);
-    return canLeave;
 }
 
 void THCustomComboBox::SetReadOnly(bool v)
@@ -119,18 +103,6 @@ void THCustomComboBox::SetText(const QString &v)
     }
 }
 
-void THCustomComboBox::SetColor(TColor v)
-{
-    FColor = v;
-    SetControlColor(this, v);
-}
-
-void THCustomComboBox::SetImeMode(TImeMode v)
-{
-    FImeMode = v;
-    setAttribute(Qt::WA_InputMethodEnabled, v != imDisable && v != imClose);
-}
-
 void THCustomComboBox::showPopup()
 {
     // While read-only the drop-down is cancelled before anyone hears of it.
@@ -145,30 +117,7 @@ void THCustomComboBox::showPopup()
 
 bool THCustomComboBox::ArrowMoves(int key, Qt::KeyboardModifiers shift) const
 {
-    return FTabOnEnter && (key == Qt::Key_Up || key == Qt::Key_Down) && shift == Qt::NoModifier &&
-           FStyle == csDropDown;
-}
-
-void THCustomComboBox::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
-{
-    if (ArrowMoves(Key, Shift)) {
-        MoveFocus(this, Key == Qt::Key_Up);
-        Key = 0;
-        return;
-    }
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
-}
-
-void THCustomComboBox::KeyPress(QChar &Key)
-{
-    if (FTabOnEnter && Key == QChar(13)) {
-        MoveFocus(this, false);
-        Key = QChar();
-        return;
-    }
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
+    return THTextEntryControl::ArrowMoves(key, shift) && shift == Qt::NoModifier && FStyle == csDropDown;
 }
 
 void THCustomComboBox::keyPressEvent(QKeyEvent *e)

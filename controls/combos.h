@@ -2,6 +2,7 @@
 // The keyboard entry combo box: Enter and (in the drop-down style, with no modifier) the arrows move between
 // fields, a read-only flag that keeps the list closed, and the list of values behind the items.
 
+#include "entrycontrol.h"
 #include "events.h"
 
 #include <controls/styles.h>
@@ -12,17 +13,14 @@
 
 enum TComboBoxStyle : quint8 { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
-class THCustomComboBox : public QComboBox
+class THCustomComboBox : public THTextEntryControl<QComboBox>
 {
     Q_OBJECT
 public:
     explicit THCustomComboBox(QWidget *parent = nullptr);
     ~THCustomComboBox() override;
 
-    virtual void Loaded();
-
-    bool UseDefaultIME() const { return FUseDefaultIME; }
-    void SetUseDefaultIME(bool v) { FUseDefaultIME = v; }
+    // TabOnEnter, OnValid, the input method, Color and TabStop: THTextEntryControl.
     bool ReadOnly() const { return FReadOnly; }
     // Stores the flag, makes the text part read-only to match and tells ReadOnlyChanged; while set, the list
     // does not drop down.
@@ -34,10 +32,6 @@ public:
     void SetValues(const QStringList &v) { FValues = v; }
     // The value of the selected item; empty with no selection or no value at that position.
     QString SelectedValue() const;
-    bool TabOnEnter() const { return FTabOnEnter; }
-    void SetTabOnEnter(bool v) { FTabOnEnter = v; }
-    TValidEvent OnValid;
-    virtual bool DoValid();
 
     // ---- the platform combo box's properties
     TComboBoxStyle Style() const { return FStyle; }
@@ -50,14 +44,6 @@ public:
     void SetText(const QString &v);
     int DropDownCount() const { return maxVisibleItems(); }
     void SetDropDownCount(int v) { setMaxVisibleItems(v); }
-    TColor Color() const { return FColor; }
-    void SetColor(TColor v);
-    TImeMode ImeMode() const { return FImeMode; }
-    void SetImeMode(TImeMode v);
-    const QString &ImeName() const { return FImeName; }
-    void SetImeName(const QString &v) { FImeName = v; }
-    bool TabStop() const { return focusPolicy() & Qt::TabFocus; }
-    void SetTabStop(bool v) { setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
 
     // A cancelled drop-down (read-only) fires nothing.
     void showPopup() override;
@@ -65,10 +51,6 @@ public:
     // OnChange: the user picked an item or typed into the text part.
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
-    TNotifyEvent OnEnter;
-    TNotifyEvent OnExit;
-    TKeyPressEvent OnKeyPress;
-    TKeyEvent OnKeyDown;
 
 protected:
     // Hooks for descendants.
@@ -76,9 +58,8 @@ protected:
     virtual void ReadOnlyChanged() {}
     // The text part was made (the platform's window creation): it takes the read-only flag.
     virtual void CreateWnd();
-
-    virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    virtual void KeyPress(QChar &Key);
+    // The arrows leave the field only without modifiers and only in the drop-down style.
+    bool ArrowMoves(int key, Qt::KeyboardModifiers shift) const override;
 
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
@@ -88,16 +69,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool ArrowMoves(int key, Qt::KeyboardModifiers shift) const;
-
-    bool FUseDefaultIME = false;
     bool FReadOnly = false;
     QStringList FValues;
-    bool FTabOnEnter = true;
     TComboBoxStyle FStyle = csDropDown;
-    TColor FColor = clWindow;
-    TImeMode FImeMode = imDontCare;
-    QString FImeName;
     bool FFocused = false;
     bool FRefocusing = false;
     bool FDestroying = false;

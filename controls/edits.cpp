@@ -12,7 +12,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 
-THCustomEdit::THCustomEdit(QWidget *parent) : QLineEdit(parent)
+THCustomEdit::THCustomEdit(QWidget *parent) : THTextEntryControl<QLineEdit>(parent)
 {
     // The byte limit is ours; Qt's character limit must never cut a text the program sets.
     QLineEdit::setMaxLength(32767);
@@ -27,22 +27,6 @@ THCustomEdit::THCustomEdit(QWidget *parent) : QLineEdit(parent)
 THCustomEdit::~THCustomEdit()
 {
     FDestroying = true;
-}
-
-void THCustomEdit::Loaded()
-{
-    if (FUseDefaultIME) {
-        SetImeMode(DefaultImeMode);
-        FImeName = DefaultImeName;
-    }
-}
-
-bool THCustomEdit::DoValid()
-{
-    bool canLeave = true;
-    if (OnValid)
-        OnValid(this, canLeave);
-    return canLeave;
 }
 
 void THCustomEdit::SetText(const QString &v)
@@ -60,18 +44,6 @@ void THCustomEdit::SetCharCase(TEditCharCase v)
         if (t != text())
             setText(t);
     }
-}
-
-void THCustomEdit::SetColor(TColor v)
-{
-    FColor = v;
-    SetControlColor(this, v);
-}
-
-void THCustomEdit::SetImeMode(TImeMode v)
-{
-    FImeMode = v;
-    setAttribute(Qt::WA_InputMethodEnabled, v != imDisable && v != imClose);
 }
 
 void THCustomEdit::GetSelection(int &Start, int &End) const
@@ -130,28 +102,6 @@ void THCustomEdit::PasteLimited()
     if (nl >= 0)
         clip.truncate(nl);
     InsertTyped(clip);
-}
-
-void THCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
-{
-    if (FTabOnEnter && (Key == Qt::Key_Up || Key == Qt::Key_Down)) {
-        MoveFocus(this, Key == Qt::Key_Up);
-        Key = 0;
-        return;
-    }
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
-}
-
-void THCustomEdit::KeyPress(QChar &Key)
-{
-    if (FTabOnEnter && Key == QChar(13)) {
-        MoveFocus(this, false);
-        Key = QChar();
-        return;
-    }
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
 }
 
 bool THCustomEdit::SkipArmed() const

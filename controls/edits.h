@@ -2,9 +2,11 @@
 // The keyboard entry edit: Enter and the arrows move between fields, a full field can skip on by itself, a code
 // can be filled on the left when the field is left, and the window can refuse to let the focus go.
 //
-// THCustomEdit adds the keyboard behaviour, THCoreEdit the style link, THEdit publishes the properties.
+// THCustomEdit adds the keyboard behaviour (with what the entry controls share, entrycontrol.h), THCoreEdit the
+// style link, THEdit publishes the properties.
 // Every length, position and MaxLength counts Big5 bytes.
 
+#include "entrycontrol.h"
 #include "events.h"
 
 #include <controls/styles.h>
@@ -15,30 +17,19 @@
 
 enum TEditCharCase : quint8 { ecNormal, ecUpperCase, ecLowerCase };
 
-class THCustomEdit : public QLineEdit
+class THCustomEdit : public THTextEntryControl<QLineEdit>
 {
     Q_OBJECT
 public:
     explicit THCustomEdit(QWidget *parent = nullptr);
     ~THCustomEdit() override;
 
-    // Load completion: forms call it once after building the control, as a form file would.
-    virtual void Loaded();
-
-    // ---- the keyboard behaviour
+    // ---- the keyboard behaviour (TabOnEnter, OnValid, the input method, Color and TabStop: THTextEntryControl)
     bool AutoSkip() const { return FAutoSkip; }
     void SetAutoSkip(bool v) { FAutoSkip = v; }
     // One byte (Latin-1); the null character means no filling.
     char AddChar() const { return FAddChar; }
     void SetAddChar(char v) { FAddChar = v; }
-    bool UseDefaultIME() const { return FUseDefaultIME; }
-    void SetUseDefaultIME(bool v) { FUseDefaultIME = v; }
-    bool TabOnEnter() const { return FTabOnEnter; }
-    void SetTabOnEnter(bool v) { FTabOnEnter = v; }
-    TValidEvent OnValid;
-
-    // Sets CanLeave true, asks OnValid and returns its answer.
-    virtual bool DoValid();
 
     // ---- the platform edit's properties
     // The text as the program reads and writes it; writing never checks MaxLength.
@@ -53,14 +44,6 @@ public:
     void SetModified(bool v) { setModified(v); }
     TEditCharCase CharCase() const { return FCharCase; }
     void SetCharCase(TEditCharCase v);
-    TColor Color() const { return FColor; }
-    void SetColor(TColor v);
-    TImeMode ImeMode() const { return FImeMode; }
-    void SetImeMode(TImeMode v);
-    const QString &ImeName() const { return FImeName; }
-    void SetImeName(const QString &v) { FImeName = v; }
-    bool TabStop() const { return focusPolicy() & Qt::TabFocus; }
-    void SetTabStop(bool v) { setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
 
     // Selection start and end in Big5 bytes, as the skip rules read them.
     virtual void GetSelection(int &Start, int &End) const;
@@ -68,19 +51,11 @@ public:
     // Pastes the clipboard within MaxLength (the context menu, Ctrl+V and Shift+Insert all come here).
     void PasteLimited();
 
-    // The platform's events.
+    // The platform's events beyond the shared ones.
     TNotifyEvent OnChange;
-    TNotifyEvent OnEnter;
-    TNotifyEvent OnExit;
-    TKeyPressEvent OnKeyPress;
-    TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
 
 protected:
-    // Key down: Up and Down move the focus (consumed); other keys go to OnKeyDown.
-    virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    // Character: Enter moves the focus (consumed); other characters go to OnKeyPress.
-    virtual void KeyPress(QChar &Key);
     // Auto-skip: whether the state before the character arms the skip.
     virtual bool SkipArmed() const;
     // The platform's handling of a character the control let through.
@@ -119,13 +94,8 @@ private:
 
     bool FAutoSkip = false;
     char FAddChar = 0;
-    bool FUseDefaultIME = false;
-    bool FTabOnEnter = true;
     int FMaxLength = 0;
     TEditCharCase FCharCase = ecNormal;
-    TColor FColor = clWindow;
-    TImeMode FImeMode = imDontCare;
-    QString FImeName;
     bool FFocused = false;      // entered and not yet left
     bool FRefocusing = false;   // taking the focus back after a refusal
     bool FDestroying = false;

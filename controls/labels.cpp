@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-THCustomLabel::THCustomLabel(QWidget *parent) : QLabel(parent)
+THCustomLabel::THCustomLabel(QWidget *parent) : THColorControl<QLabel>(parent, clBtnFace)
 {
     // The platform's labels paint their own background.
     setAutoFillBackground(true);
@@ -27,10 +27,4 @@ void THCustomLabel::changeEvent(QEvent *e)
     QLabel::changeEvent(e);
     if (FAutoSize && e->type() == QEvent::FontChange)
         adjustSize();
-}
-
-void THCustomLabel::SetColor(TColor v)
-{
-    FColor = v;
-    SetControlColor(this, v);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The label: only a style link beyond the platform's label.
 
+#include "entrycontrol.h"
+
 #include <controls/styles.h>
 
 #include <QLabel>
 
-class THCustomLabel : public QLabel
+class THCustomLabel : public THColorControl<QLabel>
 {
     Q_OBJECT
 public:
@@ -13,8 +15,7 @@ public:
 
     QString Caption() const { return text(); }
     void SetCaption(const QString &v);
-    TColor Color() const { return FColor; }
-    void SetColor(TColor v);
+    // Color: THColorControl.
     // On (the default), the label takes the size of its caption whenever the caption or the font changes.
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool v);
@@ -23,7 +24,6 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
-    TColor FColor = clBtnFace;
     bool FAutoSize = true;
 };
 

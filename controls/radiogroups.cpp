@@ -11,7 +11,8 @@
 #include <QPointer>
 #include <QRadioButton>
 
-THCustomRadioGroup::THCustomRadioGroup(QWidget *parent) : QGroupBox(parent), FLayout(new QGridLayout(this))
+THCustomRadioGroup::THCustomRadioGroup(QWidget *parent)
+    : THEntryControl<QGroupBox>(parent, clBtnFace), FLayout(new QGridLayout(this))
 {
     FLayout->setContentsMargins(6, 2, 6, 2);
     FLayout->setSpacing(0);
@@ -21,14 +22,6 @@ THCustomRadioGroup::THCustomRadioGroup(QWidget *parent) : QGroupBox(parent), FLa
 THCustomRadioGroup::~THCustomRadioGroup()
 {
     FDestroying = true;
-}
-
-bool THCustomRadioGroup::DoValid()
-{
-    bool canLeave = true;
-    if (OnValid)
-        OnValid(this, canLeave);
-    return canLeave;
 }
 
 void THCustomRadioGroup::SetItems(const QStringList &v)
@@ -97,12 +90,6 @@ void THCustomRadioGroup::SetColumns(int v)
     ArrangeButtons();
 }
 
-void THCustomRadioGroup::SetColor(TColor v)
-{
-    FColor = v;
-    SetControlColor(this, v);
-}
-
 void THCustomRadioGroup::ArrangeButtons()
 {
     for (QRadioButton *b : std::as_const(FButtons))
@@ -125,30 +112,15 @@ void THCustomRadioGroup::UpdateTabStops()
     setFocusProxy(FButtons.value(stop));
 }
 
-void THCustomRadioGroup::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
+bool THCustomRadioGroup::ArrowMoves(int key, Qt::KeyboardModifiers shift) const
 {
-    if (FTabOnEnter && (Key == Qt::Key_Up || Key == Qt::Key_Down) && Shift == Qt::NoModifier) {
-        MoveFocus(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())
-                      ? QApplication::focusWidget() : this,
-                  Key == Qt::Key_Up);
-        Key = 0;
-        return;
-    }
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
+    return THEntryControl::ArrowMoves(key, shift) && shift == Qt::NoModifier;
 }
 
-void THCustomRadioGroup::KeyPress(QChar &Key)
+QWidget *THCustomRadioGroup::FocusOrigin()
 {
-    if (FTabOnEnter && Key == QChar(13)) {
-        MoveFocus(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())
-                      ? QApplication::focusWidget() : this,
-                  false);
-        Key = QChar();
-        return;
-    }
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
+    QWidget *focused = QApplication::focusWidget();
+    return focused && isAncestorOf(focused) ? focused : this;
 }
 
 bool THCustomRadioGroup::ButtonKey(QRadioButton *b, QKeyEvent *e)

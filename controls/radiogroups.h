@@ -2,6 +2,7 @@
 // The keyboard entry radio group: its buttons hand their keys to the group, so Enter and the plain Up and Down
 // arrows leave the group instead of moving between its buttons. Buttons are laid out in columns.
 
+#include "entrycontrol.h"
 #include "events.h"
 
 #include <controls/styles.h>
@@ -13,17 +14,14 @@
 class QGridLayout;
 class QRadioButton;
 
-class THCustomRadioGroup : public QGroupBox
+class THCustomRadioGroup : public THEntryControl<QGroupBox>
 {
     Q_OBJECT
 public:
     explicit THCustomRadioGroup(QWidget *parent = nullptr);
     ~THCustomRadioGroup() override;
 
-    bool TabOnEnter() const { return FTabOnEnter; }
-    void SetTabOnEnter(bool v) { FTabOnEnter = v; }
-    TValidEvent OnValid;
-    virtual bool DoValid();
+    // TabOnEnter, OnValid and Color: THEntryControl.
 
     // ---- the platform radio group's properties
     QString Caption() const { return title(); }
@@ -36,20 +34,16 @@ public:
     void SetItemIndex(int v);
     int Columns() const { return FColumns; }
     void SetColumns(int v);
-    TColor Color() const { return FColor; }
-    void SetColor(TColor v);
     QRadioButton *Button(int i) const { return FButtons.value(i); }
     int ButtonCount() const { return int(FButtons.size()); }
 
     TNotifyEvent OnClick;
-    TNotifyEvent OnEnter;
-    TNotifyEvent OnExit;
-    TKeyPressEvent OnKeyPress;
-    TKeyEvent OnKeyDown;
 
 protected:
-    virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    virtual void KeyPress(QChar &Key);
+    // The arrows leave the group only without modifiers.
+    bool ArrowMoves(int key, Qt::KeyboardModifiers shift) const override;
+    // The focused button, or the group while none of its buttons has the focus.
+    QWidget *FocusOrigin() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void focusInEvent(QFocusEvent *e) override;
 
@@ -65,8 +59,6 @@ private:
     QGridLayout *FLayout;
     int FItemIndex = -1;
     int FColumns = 1;
-    bool FTabOnEnter = true;
-    TColor FColor = clBtnFace;
     bool FFocused = false;
     bool FRefocusing = false;
     bool FUpdating = false;
