@@ -1,5 +1,6 @@
 #include "codebox.h"
 
+#include "codetable_p.h"
 #include "entrykeys_p.h"
 
 #include <frame/dialogs.h>
@@ -10,23 +11,6 @@
 
 namespace {
 const QString kCodeMissing = QStringLiteral("代碼不存在，請重新輸入！");
-
-// Codes compare with ASCII letter case ignored.
-bool SameCodeText(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a.at(i), y = b.at(i);
-        if (x >= u'a' && x <= u'z')
-            x = QChar(x.unicode() - 32);
-        if (y >= u'a' && y <= u'z')
-            y = QChar(y.unicode() - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 THCodeBox::THCodeBox(QWidget *parent)
@@ -147,7 +131,8 @@ int THCodeBox::IndexOfValue(const QString &code) const
 {
     const QStringList &values = FComboBox->Values();
     for (int i = 0; i < values.size(); ++i)
-        if (SameCodeText(values.at(i), code))
+        // Codes compare with ASCII letter case ignored.
+        if (CodeText::SameIgnoringCase(values.at(i), code))
             return i;
     return -1;
 }

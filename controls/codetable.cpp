@@ -1,5 +1,7 @@
 #include "codetable.h"
 
+#include "codetable_p.h"
+
 TCodeItem::~TCodeItem()
 {
     Clear();
@@ -22,12 +24,8 @@ void TCodeItem::Clear()
         FEntries.pop_back();
 }
 
-namespace {
-// Byte-for-byte for ASCII letters too, or with ASCII letter case ignored.
-bool SameCode(const QString &a, const QString &b, bool exact)
+bool CodeText::SameIgnoringCase(const QString &a, const QString &b)
 {
-    if (exact)
-        return a == b;
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -40,6 +38,22 @@ bool SameCode(const QString &a, const QString &b, bool exact)
             return false;
     }
     return true;
+}
+
+namespace {
+// Byte-for-byte for ASCII letters too, or with ASCII letter case ignored.
+bool SameCode(const QString &a, const QString &b, bool exact)
+{
+    return exact ? a == b : CodeText::SameIgnoringCase(a, b);
+}
+
+// One field of every entry, in order.
+QStringList EntryTexts(const TCodeItem *item, QString TCodeData::*field)
+{
+    QStringList out;
+    for (int k = 0; k < item->Count(); ++k)
+        out.append(item->Entries(k)->*field);
+    return out;
 }
 } // namespace
 
@@ -54,7 +68,7 @@ THCustomCode::~THCustomCode()
 int THCustomCode::IndexOfClassify(const QString &name) const
 {
     for (size_t i = 0; i < FClassifies.size(); ++i)
-        if (SameCode(FClassifies[i]->Classify(), name, false))
+        if (CodeText::SameIgnoringCase(FClassifies[i]->Classify(), name))
             return int(i);
     return -1;
 }
@@ -86,25 +100,15 @@ TCodeItem *THCustomCode::Existing(const QString &name)
 void THCustomCode::GetCodes(const QString &name, QStringList &codes) const
 {
     const int i = IndexOfClassify(name);
-    if (i < 0)
-        return;
-    const TCodeItem *item = FClassifies[size_t(i)].get();
-    QStringList out;
-    for (int k = 0; k < item->Count(); ++k)
-        out.append(item->Entries(k)->CodeValue);
-    codes = out;
+    if (i >= 0)
+        codes = EntryTexts(FClassifies[size_t(i)].get(), &TCodeData::CodeValue);
 }
 
 void THCustomCode::GetNames(const QString &name, QStringList &names) const
 {
     const int i = IndexOfClassify(name);
-    if (i < 0)
-        return;
-    const TCodeItem *item = FClassifies[size_t(i)].get();
-    QStringList out;
-    for (int k = 0; k < item->Count(); ++k)
-        out.append(item->Entries(k)->CodeName);
-    names = out;
+    if (i >= 0)
+        names = EntryTexts(FClassifies[size_t(i)].get(), &TCodeData::CodeName);
 }
 
 void THCustomCode::FillCodeLists(const QString &name, QStringList &codes, QStringList &names)
@@ -114,7 +118,6 @@ void THCustomCode::FillCodeLists(const QString &name, QStringList &codes, QStrin
     GetCodes(name, codes);
     GetNames(name, names);
 }
-
 
 const TCodeData *THCustomCode::FindCode(const QString &name, const QString &code)
 {
