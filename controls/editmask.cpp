@@ -127,7 +127,7 @@ QString TEditMask::TextFromDisplay(const QString &display) const
     int blanks = 0;
     for (int i = 0; i < FPositions.size(); ++i) {
         const TPosition &p = FPositions.at(i);
-        const QChar c = i < display.size() ? display.at(i) : FBlank;
+        const QChar c = Shown(display, i);
         if (p.Kind == pkLiteral) {
             positional += p.Literal;
             continue;
@@ -162,23 +162,14 @@ QString TEditMask::DisplayFromText(const QString &text) const
     QString chars = text.left(n);
     if (chars.size() < n)
         chars = FLeadingBlanks ? QString(n - chars.size(), u' ') + chars : chars + QString(n - chars.size(), u' ');
-    int k = 0;
-    for (int i = 0; i < FPositions.size(); ++i) {
-        const TPosition &p = FPositions.at(i);
-        if (p.Kind == pkLiteral)
-            continue;
-        const QChar c = chars.at(k++);
-        if (Accepts(p, c))
-            out[i] = Converted(p, c);
-    }
-    return out;
+    return Placed(chars);
 }
 
 int TEditMask::FirstMissing(const QString &display) const
 {
     for (int i = 0; i < FPositions.size(); ++i) {
         const TPosition &p = FPositions.at(i);
-        if (p.Required && !Filled(p, i < display.size() ? display.at(i) : FBlank))
+        if (p.Required && !Filled(p, Shown(display, i)))
             return i;
     }
     return -1;
@@ -187,7 +178,7 @@ int TEditMask::FirstMissing(const QString &display) const
 bool TEditMask::IsEmptyDisplay(const QString &display) const
 {
     for (int i = 0; i < FPositions.size(); ++i)
-        if (Filled(FPositions.at(i), i < display.size() ? display.at(i) : FBlank))
+        if (Filled(FPositions.at(i), Shown(display, i)))
             return false;
     return true;
 }
@@ -196,14 +187,18 @@ QString TEditMask::PadLeftDisplay(const QString &display, QChar ch) const
 {
     QString typed;
     for (int i = 0; i < FPositions.size(); ++i) {
-        const QChar c = i < display.size() ? display.at(i) : FBlank;
+        const QChar c = Shown(display, i);
         if (Filled(FPositions.at(i), c))
             typed += c;
     }
     const int n = EditableCount();
     if (typed.isEmpty() || typed.size() >= n)
         return display;
-    const QString chars = QString(n - typed.size(), ch) + typed;
+    return Placed(QString(n - typed.size(), ch) + typed);
+}
+
+QString TEditMask::Placed(const QString &chars) const
+{
     QString out = EmptyDisplay();
     int k = 0;
     for (int i = 0; i < FPositions.size(); ++i) {

@@ -58,6 +58,11 @@ private:
     bool Accepts(const TPosition &p, QChar c) const;
     QChar Converted(const TPosition &p, QChar c) const;
     bool Filled(const TPosition &p, QChar c) const { return p.Kind != pkLiteral && c != FBlank && c != u' '; }
+    // The shown character at position i; a shown text shorter than the mask has blanks after its end.
+    QChar Shown(const QString &display, int i) const { return i < display.size() ? display.at(i) : FBlank; }
+    // An empty field with 'chars' (one character for each editable position, in order) put into the positions
+    // that take them.
+    QString Placed(const QString &chars) const;
 
     QString FMask;
     QList<TPosition> FPositions;
