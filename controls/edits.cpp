@@ -111,20 +111,25 @@ bool THCustomEdit::SkipArmed() const
     return end != MaxLength() && !text().isEmpty();
 }
 
-void THCustomEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
+bool THCustomEdit::ControlChar(QKeyEvent *e, QChar original, QChar key)
 {
     const ushort code = key.unicode();
     if (code == 22) {   // Ctrl+V
         PasteLimited();
-        return;
+        return true;
     }
     if (code < 32 || code == 127) {
         // Control characters keep their platform meaning (Backspace, Enter, Ctrl+C ...), as typed.
         if (key == original)
             QLineEdit::keyPressEvent(e);
-        return;
+        return true;
     }
-    if (isReadOnly())
+    return false;
+}
+
+void THCustomEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
+{
+    if (ControlChar(e, original, key) || isReadOnly())
         return;
     InsertTyped(key == original ? e->text() : QString(key));
 }

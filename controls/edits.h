@@ -60,6 +60,9 @@ protected:
     virtual bool SkipArmed() const;
     // The platform's handling of a character the control let through.
     virtual void PlatformChar(QKeyEvent *e, QChar original, QChar key);
+    // Ctrl+V pastes within MaxLength, other control characters go to the platform as typed; false for a
+    // printable character, which is left to the caller.
+    bool ControlChar(QKeyEvent *e, QChar original, QChar key);
     // Leaving: filling, then the check; false keeps the focus.
     virtual bool CanExit();
     // The platform's part of leaving, after the check let the focus go; false keeps the focus.

@@ -71,16 +71,7 @@ void THCustomMaskEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
         }
         return;
     }
-    if (code == 22) {
-        PasteLimited();
-        return;
-    }
-    if (code < 32 || code == 127) {
-        if (key == original)
-            QLineEdit::keyPressEvent(e);
-        return;
-    }
-    if (isReadOnly() || !Big5::canEncode(QString(key)))
+    if (ControlChar(e, original, key) || isReadOnly() || !Big5::canEncode(QString(key)))
         return;
     // The mask processing is Qt's; a character changed by OnKeyPress goes in as if typed.
     if (key == original) {
