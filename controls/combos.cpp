@@ -192,32 +192,26 @@ void THCustomComboBox::changeEvent(QEvent *e)
 void THCustomComboBox::focusInEvent(QFocusEvent *e)
 {
     QComboBox::focusInEvent(e);
-    if (FRefocusing || FFocused || EntryKeys::TExitScope::OtherLeaving(this))
-        return;
-    FFocused = true;
-    if (OnEnter)
+    if (FFocus.Enter(this) && OnEnter)
         OnEnter(this);
 }
 
 void THCustomComboBox::focusOutEvent(QFocusEvent *e)
 {
-    if (!FFocused)
+    if (!FFocus.Entered())
         return;
     if (!EntryKeys::FocusLeftTo(this)) {
         QComboBox::focusOutEvent(e);
         return;
     }
-    FFocused = false;
+    FFocus.Leave();
     QPointer<THCustomComboBox> self(this);
     EntryKeys::TExitScope scope(this);
     const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
     if (!self)
         return;
     if (!leave) {
-        FFocused = true;
-        FRefocusing = true;
-        setFocus(Qt::OtherFocusReason);
-        FRefocusing = false;
+        FFocus.TakeBack(this);
         return;
     }
     QComboBox::focusOutEvent(e);

@@ -72,8 +72,7 @@ private:
     bool FReadOnly = false;
     QStringList FValues;
     TComboBoxStyle FStyle = csDropDown;
-    bool FFocused = false;
-    bool FRefocusing = false;
+    TEntryFocus FFocus;
     bool FDestroying = false;
 };
 

@@ -267,10 +267,8 @@ void THCustomEdit::mouseReleaseEvent(QMouseEvent *e)
 void THCustomEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (FRefocusing || FFocused || EntryKeys::TExitScope::OtherLeaving(this))
-        return;
-    FFocused = true;
-    DoEnter();
+    if (FFocus.Enter(this))
+        DoEnter();
 }
 
 void THCustomEdit::DoEnter()
@@ -303,13 +301,13 @@ void THCustomEdit::focusOutEvent(QFocusEvent *e)
 {
     // A focus-out without a focus-in (the focus was taken back before it arrived here), or one to another
     // window or a popup, is no leaving.
-    if (!FFocused)
+    if (!FFocus.Entered())
         return;
     if (!EntryKeys::FocusLeftTo(this)) {
         QLineEdit::focusOutEvent(e);
         return;
     }
-    FFocused = false;
+    FFocus.Leave();
     QPointer<THCustomEdit> self(this);
     EntryKeys::TExitScope scope(this);
     bool leave = true;
@@ -323,10 +321,7 @@ void THCustomEdit::focusOutEvent(QFocusEvent *e)
     if (!self)
         return;
     if (!leave) {
-        FFocused = true;
-        FRefocusing = true;
-        setFocus(Qt::OtherFocusReason);
-        FRefocusing = false;
+        FFocus.TakeBack(this);
         AfterRefusal();
         return;
     }

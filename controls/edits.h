@@ -99,8 +99,7 @@ private:
     char FAddChar = 0;
     int FMaxLength = 0;
     TEditCharCase FCharCase = ecNormal;
-    bool FFocused = false;      // entered and not yet left
-    bool FRefocusing = false;   // taking the focus back after a refusal
+    TEntryFocus FFocus;
     bool FDestroying = false;
 };
 

@@ -16,6 +16,26 @@
 #include <QString>
 #include <QWidget>
 
+// Whether the focus is in an entry control as a whole, which its OnEnter and OnExit tell.
+class TEntryFocus
+{
+public:
+    // The focus came into 'control': true for an entering, which marks the control entered; false when it was
+    // in already, is being taken back after a refusal, or came while another control's leaving runs.
+    bool Enter(const QWidget *control);
+    // Entered and not yet left.
+    bool Entered() const { return FEntered; }
+    // The control lets the focus go.
+    void Leave() { FEntered = false; }
+    // A refused leaving: the focus goes back to 'target' (the control or one of its parts) and the control
+    // stays entered.
+    void TakeBack(QWidget *target);
+
+private:
+    bool FEntered = false;
+    bool FRefocusing = false;   // taking the focus back after a refusal
+};
+
 template <class TWidget>
 class THColorControl : public TWidget
 {

@@ -149,19 +149,16 @@ bool THCustomRadioGroup::ButtonKey(QRadioButton *b, QKeyEvent *e)
 
 bool THCustomRadioGroup::ButtonFocusOut(QRadioButton *b, QFocusEvent *)
 {
-    if (!FFocused || !EntryKeys::FocusLeftTo(this))
+    if (!FFocus.Entered() || !EntryKeys::FocusLeftTo(this))
         return false;
-    FFocused = false;
+    FFocus.Leave();
     QPointer<THCustomRadioGroup> self(this);
     EntryKeys::TExitScope scope(this);
     const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
     if (!self)
         return true;
     if (!leave) {
-        FFocused = true;
-        FRefocusing = true;
-        b->setFocus(Qt::OtherFocusReason);
-        FRefocusing = false;
+        FFocus.TakeBack(b);
         return true;
     }
     if (OnExit)
@@ -178,11 +175,8 @@ bool THCustomRadioGroup::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         return ButtonKey(b, static_cast<QKeyEvent *>(event));
     case QEvent::FocusIn:
-        if (!FFocused && !FRefocusing && !EntryKeys::TExitScope::OtherLeaving(this)) {
-            FFocused = true;
-            if (OnEnter)
-                OnEnter(this);
-        }
+        if (FFocus.Enter(this) && OnEnter)
+            OnEnter(this);
         return false;
     case QEvent::FocusOut:
         return ButtonFocusOut(b, static_cast<QFocusEvent *>(event));

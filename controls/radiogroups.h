@@ -59,8 +59,7 @@ private:
     QGridLayout *FLayout;
     int FItemIndex = -1;
     int FColumns = 1;
-    bool FFocused = false;
-    bool FRefocusing = false;
+    TEntryFocus FFocus;
     bool FUpdating = false;
     bool FDestroying = false;
 };
