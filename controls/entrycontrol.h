@@ -2,10 +2,10 @@
 // The behaviour the keyboard entry controls share, whichever platform control each stands on. Each layer is a
 // base over the platform control it is given:
 //
-//     THColorControl<W>      the background colour as the forms store it        (labels)
-//     THEntryControl<W>      + Enter and the arrows leave the field, the leaving  (radio groups)
-//                            check, the key and focus events
-//     THTextEntryControl<W>  + the input method and the tab stop                  (edits, combo boxes)
+//     THColorControl<W>      the background colour as the forms store it (under the label)
+//     THEntryControl<W>      + Enter and the arrows leave the field, the leaving check, the key and focus
+//                            events (under the radio group)
+//     THTextEntryControl<W>  + the input method and the tab stop (under the edit and the combo box)
 
 #include "events.h"
 
