@@ -14,6 +14,7 @@
 #include <frame/big5.h>
 #include <frame/dialogs.h>
 #include <frame/exceptions.h>
+#include <frame/helpers.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
 
@@ -387,6 +388,18 @@ void TfmBase1::SetTabOrders()
                 chain << parts(control);
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+// Tab walks the ring as Enter does: over the fields and tabs only. Left to itself the toolkit also
+// stops at a container that hands its focus on (a code box, a page control), and those keep the
+// places they were created in, so Tab past a page's last field would land in the wrong control.
+bool TfmBase1::focusNextPrevChild(bool next)
+{
+    QWidget *from = focusWidget();
+    if (!from)
+        return TfmBase::focusNextPrevChild(next);
+    MoveFocus(from, !next);
+    return true;
 }
 
 QWidget *TfmBase1::Control(const QString &name) const

@@ -110,6 +110,7 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void Loaded();

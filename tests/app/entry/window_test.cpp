@@ -209,11 +209,17 @@ TEST_F(EntryWindow, TabFromThePageTabsEntersTheShownPageFirst)
         QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_TRUE(hasFocus(tabs)) << r.first->objectName().toStdString();
     }
-    // Past the last field of the items the focus comes back to the outer tabs.
-    w->HPageControl2->setCurrentWidget(w->TabSheet3);
-    w->HEdit20->setFocus();
-    QTest::keyClick(focused(), Qt::Key_Tab);
-    EXPECT_TRUE(hasFocus(w->HPageControl1));
+    // Past the last field of a page the focus comes back to the outer tabs.
+    const Row ends[] = {{w->TabSheet1, w->TabSheet3, nullptr, w->Memo2},
+                        {w->TabSheet2, w->TabSheet3, nullptr, w->HEdit20},
+                        {w->TabSheet2, w->TabSheet4, nullptr, w->HCodeBox3}};
+    for (const Row &r : ends) {
+        w->HPageControl1->setCurrentWidget(r.page);
+        w->HPageControl2->setCurrentWidget(r.subPage);
+        r.first->setFocus();
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), w->HPageControl1->tabBar()) << r.first->objectName().toStdString();
+    }
 }
 
 TEST_F(EntryWindow, F2ClearsEverythingAndKeepsFocusAndPage)
