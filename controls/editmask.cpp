@@ -136,7 +136,12 @@ QString TEditMask::TextFromDisplay(const QString &display) const
             filled += c;
             positional += c;
         } else {
-            ++blanks;
+            // Only an optional position left blank moves to the front (or the end); a required one is a gap
+            // the field still shows, so it stays where it is.
+            if (p.Required)
+                filled += u' ';
+            else
+                ++blanks;
             positional += u' ';
         }
     }
@@ -163,6 +168,25 @@ QString TEditMask::DisplayFromText(const QString &text) const
     if (chars.size() < n)
         chars = FLeadingBlanks ? QString(n - chars.size(), u' ') + chars : chars + QString(n - chars.size(), u' ');
     return Placed(chars);
+}
+
+int TEditMask::BlankPosition(int from) const
+{
+    for (int i = qMax(from, 0); i < FPositions.size(); ++i) {
+        const TPosition &p = FPositions.at(i);
+        if (p.Kind == pkLiteral)
+            continue;
+        return p.Required || p.Kind == pkAny ? -1 : i;
+    }
+    return -1;
+}
+
+int TEditMask::NextEditable(int from) const
+{
+    for (int i = qMax(from, 0); i < FPositions.size(); ++i)
+        if (FPositions.at(i).Kind != pkLiteral)
+            return i;
+    return int(FPositions.size());
 }
 
 int TEditMask::FirstMissing(const QString &display) const

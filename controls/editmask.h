@@ -30,10 +30,16 @@ public:
     // The same mask in Qt's notation, for QLineEdit::setInputMask.
     QString QtInputMask() const;
 
+    // The position a typed blank at 'from' goes to (the first editable one from there), or -1 when that position
+    // is required or takes any character itself.
+    int BlankPosition(int from) const;
+    // The first editable position at or after 'from', or the position count.
+    int NextEditable(int from) const;
     // The shown text of an empty field: the literals, the blank character elsewhere.
     QString EmptyDisplay() const;
     // The text the edit reports for what it shows: without the literals when they are not saved, unfilled
-    // positions as blanks (leading with "!", trailing otherwise, or in place when literals are saved).
+    // positions as blanks (optional ones leading with "!", trailing otherwise; required ones and every position
+    // when literals are saved in place).
     QString TextFromDisplay(const QString &display) const;
     // What to show for a text given by the program; characters a position does not take leave it empty.
     QString DisplayFromText(const QString &text) const;

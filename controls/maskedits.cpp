@@ -73,6 +73,19 @@ void THCustomMaskEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
     }
     if (ControlChar(e, original, key) || isReadOnly() || !Big5::canEncode(QString(key)))
         return;
+    // Qt refuses a blank typed into an optional position; here it leaves that position blank and goes on, so
+    // the blank stands where the reported text puts it (a leading blank before a short year).
+    if (key == u' ') {
+        const int pos = FMask.BlankPosition(hasSelectedText() ? selectionStart() : cursorPosition());
+        if (pos >= 0) {
+            if (hasSelectedText())
+                del();
+            setSelection(pos, 1);
+            del();
+            setCursorPosition(FMask.NextEditable(pos + 1));
+            return;
+        }
+    }
     // The mask processing is Qt's; a character changed by OnKeyPress goes in as if typed.
     if (key == original) {
         QLineEdit::keyPressEvent(e);

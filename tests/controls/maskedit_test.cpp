@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A two-digit year: the blank goes in front, so trimming leaves six digits.
         TTextRow{"TwoDigitYear", "!999/99/00;0;_", "99_/12/31", " 991231"},
         TTextRow{"BlankMonthDigit", "!999/99/00;0;_", "113/_1/31", " 113131"},
+        // A required position left blank is a gap where it stands, not a leading blank that shifts the date.
+        TTextRow{"BlankDayDigit", "!999/99/00;0;_", "991/23/1_", "991231 "},
+        TTextRow{"BlankYearAndDayDigit", "!999/99/00;0;_", "99_/12/3_", " 99123 "},
         TTextRow{"Empty", "!999/99/00;0;_", "___/__/__", "       "},
         TTextRow{"WithoutBangBlanksTrail", "999/99/00;0;_", "99_/12/31", "991231 "},
         TTextRow{"LiteralsKept", "999/99/00;1;_", "99_/12/31", "99 /12/31"},
@@ -117,6 +120,43 @@ TEST_F(MaskForm, TwoDigitYearGivesALeadingBlank)
     EXPECT_EQ(FEdit->EditText(), QStringLiteral("99_/12/31"));
     EXPECT_EQ(FEdit->Text(), QStringLiteral(" 991231"));
     EXPECT_EQ(FEdit->Text().trimmed(), QStringLiteral("991231"));
+}
+
+// A typed blank stands where the reported text puts it, and a field with its blanks at the start shows again
+// what it reports.
+TEST_F(MaskForm, TypedBlanksAgreeWithTheReportedText)
+{
+    struct TRow {
+        const char *keys;
+        const char *shown;
+        const char *text;
+        bool leadingOnly;   // every blank optional one is in front: the text shows again as the field does
+    };
+    const TRow rows[] = {
+        {" 991231", "_99/12/31", " 991231", true},
+        {"  11231", "__1/12/31", "  11231", true},
+        {"991231", "991/23/1_", "991231 ", true},
+        {"11312 3", "113/12/3_", "113123 ", true},   // a required position takes no blank
+        {"1 11231", "1_1/12/31", " 111231", false},
+        {"113 11", "113/_1/1_", " 11311 ", false},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.keys);
+        FEdit->SetText(QString());
+        FEdit->setCursorPosition(0);
+        QTest::keyClicks(FEdit, row.keys);
+        EXPECT_EQ(FEdit->EditText(), QString::fromUtf8(row.shown));
+        EXPECT_EQ(FEdit->Text(), QString::fromUtf8(row.text));
+        if (row.leadingOnly)
+            EXPECT_EQ(FEdit->Mask().DisplayFromText(FEdit->Text()), FEdit->EditText());
+    }
+}
+
+TEST_F(MaskForm, TypedBlankCountsAsAChange)
+{
+    QTest::keyClicks(FEdit, " ");
+    EXPECT_TRUE(FEdit->isModified());
+    EXPECT_EQ(FEdit->cursorPosition(), 1);
 }
 
 TEST_F(MaskForm, LettersDoNotGoIntoDigitPositions)
