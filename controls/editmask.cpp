@@ -189,6 +189,15 @@ int TEditMask::NextEditable(int from) const
     return int(FPositions.size());
 }
 
+int TEditMask::CaretLimit(const QString &display) const
+{
+    int last = -1;
+    for (int i = 0; i < FPositions.size(); ++i)
+        if (Filled(FPositions.at(i), Shown(display, i)))
+            last = i;
+    return NextEditable(last + 1);
+}
+
 int TEditMask::FirstMissing(const QString &display) const
 {
     for (int i = 0; i < FPositions.size(); ++i) {

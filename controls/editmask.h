@@ -35,6 +35,9 @@ public:
     int BlankPosition(int from) const;
     // The first editable position at or after 'from', or the position count.
     int NextEditable(int from) const;
+    // The furthest a click puts the caret: the first editable position after the last typed one (in an empty
+    // field the first editable position), or the position count when none follows.
+    int CaretLimit(const QString &display) const;
     // The shown text of an empty field: the literals, the blank character elsewhere.
     QString EmptyDisplay() const;
     // The text the edit reports for what it shows: without the literals when they are not saved, unfilled

@@ -5,6 +5,7 @@
 #include <frame/big5.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 const QString kMaskEditErr = QStringLiteral("Invalid input value.  Use escape key to abandon changes");
@@ -141,4 +142,14 @@ void THCustomMaskEdit::DoEnter()
 {
     FEnterDisplay = displayText();
     THCustomEdit::DoEnter();
+}
+
+void THCustomMaskEdit::mousePressEvent(QMouseEvent *e)
+{
+    THCustomEdit::mousePressEvent(e);
+    if (!IsMasked() || e->button() != Qt::LeftButton || hasSelectedText())
+        return;
+    const int limit = FMask.CaretLimit(displayText());
+    if (cursorPosition() > limit)
+        setCursorPosition(limit);
 }

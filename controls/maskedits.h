@@ -45,6 +45,8 @@ protected:
     bool PlatformExit() override;
     void AfterRefusal() override;
     void DoEnter() override;
+    // A click beyond the typed text puts the caret where typing goes on (in an empty field, its first position).
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     TEditMask FMask;

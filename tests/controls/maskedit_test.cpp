@@ -159,6 +159,48 @@ TEST_F(MaskForm, TypedBlankCountsAsAChange)
     EXPECT_EQ(FEdit->cursorPosition(), 1);
 }
 
+// A click puts the caret where typing can go on, never into the empty positions beyond the typed text.
+TEST_F(MaskForm, ClickPutsTheCaretWhereTypingGoesOn)
+{
+    // The first point from the left whose caret position is 'pos'.
+    const auto pointAt = [this](int pos) {
+        for (int x = 0; x < FEdit->width(); ++x) {
+            const QPoint p(x, FEdit->height() / 2);
+            if (FEdit->cursorPositionAt(p) == pos)
+                return p;
+        }
+        ADD_FAILURE() << "no point for position " << pos;
+        return QPoint();
+    };
+    struct TRow {
+        const char *typed;    // typed before the click
+        int clicked;          // the position clicked
+        int caret;            // where the caret stands after it
+        const char *more;     // typed after the click
+        const char *shown;
+    };
+    const TRow rows[] = {
+        {"", 9, 0, "1131231", "113/12/31"},      // empty: the first position, wherever the click lands
+        {"", 5, 0, "99", "99_/__/__"},
+        {"113", 9, 4, "12", "113/12/__"},       // beyond the typed text: the first blank after it
+        {"11312", 2, 2, "9", "119/12/__"},      // within the typed text: where it was clicked
+        {"1131231", 1, 1, "2", "123/12/31"},    // a full field keeps the clicked position
+    };
+    const QPoint right(FEdit->width() - 4, FEdit->height() / 2);
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.typed);
+        FEdit->SetText(QString());
+        FEdit->setCursorPosition(0);
+        QTest::keyClicks(FEdit, row.typed);
+        FNext->setFocus();
+        QTest::mouseClick(FEdit, Qt::LeftButton, Qt::NoModifier, row.clicked >= 9 ? right : pointAt(row.clicked));
+        EXPECT_EQ(TEntryForm::Focus(), FEdit);
+        EXPECT_EQ(FEdit->cursorPosition(), row.caret);
+        QTest::keyClicks(FEdit, row.more);
+        EXPECT_EQ(FEdit->EditText(), QString::fromUtf8(row.shown));
+    }
+}
+
 TEST_F(MaskForm, LettersDoNotGoIntoDigitPositions)
 {
     QTest::keyClicks(FEdit, "1a1");
