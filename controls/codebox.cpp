@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QResizeEvent>
 
 namespace {
@@ -93,8 +94,10 @@ void THCodeBox::UpdateFocusProxy()
 void THCodeBox::LayoutControls()
 {
     FLayingOut = true;
-    // The list's height is its font's; the box and the edit follow it.
-    const int h = FComboBox->sizeHint().height();
+    // The list's height is its font's, as the edits the forms place beside it are high: the character height
+    // and a frame of 4 pixels above and below. Qt's own size hint adds the substituted font's line gap and
+    // would push the box into the field below it.
+    const int h = QFontInfo(FComboBox->font()).pixelSize() + 8;
     struct TEnd {
         THCodeBox *box;
         int h;

@@ -9,6 +9,7 @@
 #include <controls/styles.h>
 
 #include <QAbstractItemView>
+#include <QFontInfo>
 #include <QLineEdit>
 
 namespace {
@@ -206,7 +207,8 @@ TEST(CodeBoxLayout, TwoPixelsTallerThanItsList)
     page.show();
     box.setGeometry(100, 230, 116, 29);
     const int listHeight = box.ComboBox()->height();
-    EXPECT_EQ(listHeight, box.ComboBox()->sizeHint().height());
+    // As high as an edit of the same font on the forms: 27 for the entry window's 14-point font.
+    EXPECT_EQ(listHeight, QFontInfo(box.ComboBox()->font()).pixelSize() + 8);
     EXPECT_EQ(box.height(), listHeight + 2);
     EXPECT_EQ(box.Edit()->height(), listHeight);
     EXPECT_EQ(box.Edit()->geometry(), QRect(0, 0, 40, listHeight));
@@ -221,6 +223,11 @@ TEST(CodeBoxLayout, TwoPixelsTallerThanItsList)
     box.setFont(f);
     EXPECT_GT(box.ComboBox()->height(), listHeight);
     EXPECT_EQ(box.height(), box.ComboBox()->height() + 2);
+    f.setPointSize(14);
+    box.setFont(f);
+    EXPECT_EQ(box.ComboBox()->height(), QFontInfo(f).pixelSize() + 8);
+    if (QFontInfo(f).pixelSize() == 19)
+        EXPECT_EQ(box.height(), 29);
 }
 
 TEST(CodeBoxDefaults, AsCreated)

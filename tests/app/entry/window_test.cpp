@@ -117,11 +117,17 @@ TEST_F(EntryWindow, LayoutFollowsTheTables)
     for (const TEntryControlLayout &c : EntryControls()) {
         QWidget *control = w->Control(c.Name);
         ASSERT_TRUE(control) << c.Name.toStdString();
-        if (c.Class != ecCodeBox)   // a code box sets its own height from its list
-            EXPECT_EQ(control->geometry(), c.Geometry) << c.Name.toStdString();
-        else
-            EXPECT_EQ(control->pos(), c.Geometry.topLeft()) << c.Name.toStdString();
+        EXPECT_EQ(control->geometry(), c.Geometry) << c.Name.toStdString();
     }
+    // No field covers another on its page (a code box sizes itself from its list).
+    for (const TEntryControlLayout &a : EntryControls())
+        for (const TEntryControlLayout &b : EntryControls()) {
+            QWidget *wa = w->Control(a.Name);
+            QWidget *wb = w->Control(b.Name);
+            if (wa != wb && wa->parentWidget() == wb->parentWidget())
+                EXPECT_FALSE(wa->geometry().intersects(wb->geometry()))
+                    << a.Name.toStdString() << " " << b.Name.toStdString();
+        }
     EXPECT_EQ(w->AdvStringGrid1->geometry(), QRect(8, 8, 745, 153));
     EXPECT_EQ(w->AdvStringGrid1->columnWidth(0), 20);
     EXPECT_EQ(w->AdvStringGrid1->columnWidth(1), 135);
