@@ -419,9 +419,7 @@ void TfmBase1::FormCreate()
     }
     HCodeBox2->SetText(QStringLiteral("2"));
     HEdit17->SetText(QStringLiteral("1"));
-    // Read-only mode has just shown every field as display only; the marking waits for an answer there.
-    if (!ReadOnly())
-        MarkSamplingDateRequired();
+    MarkSamplingDateRequired();
 }
 
 void TfmBase1::FormShow()
@@ -509,6 +507,9 @@ void TfmBase1::HRadioGroup1Click(QObject *)
 // as "Y"; until the question is answered they are marked as needed too.
 void TfmBase1::MarkSamplingDateRequired()
 {
+    // In read-only mode every field stays display only, whatever the answer.
+    if (ReadOnly())
+        return;
     const TControlType type = answerOf(HRadioGroup1) == ynYes ? ctNone : ctMustKeyin;
     HMaskEdit1->StyleLink()->SetControlType(type);
     HCodeBox3->StyleLink()->SetControlType(type);

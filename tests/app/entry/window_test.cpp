@@ -485,6 +485,45 @@ TEST(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入委託者英文名稱!"));
 }
 
+// Clearing the screen or loading a file answers the signature question anew; the date and time stay display
+// only all the same.
+TEST(EntryReadOnly, SamplingDateStaysDisplayOnly)
+{
+    TTestDialogs dialogs;
+    SetLaunchArguments(QStringList{"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
+    std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
+    SetLaunchArguments(std::nullopt);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(w->ReadOnly());
+    const auto expectDisplay = [&](const char *step) {
+        SCOPED_TRACE(step);
+        for (QWidget *c : {static_cast<QWidget *>(w->HMaskEdit1), static_cast<QWidget *>(w->HCodeBox3)}) {
+            const TStyleLinkOwner *owner = dynamic_cast<TStyleLinkOwner *>(c);
+            ASSERT_TRUE(owner);
+            EXPECT_EQ(owner->StyleLink()->ControlType(), ctDisplay) << c->objectName().toStdString();
+        }
+        EXPECT_NE(w->HMaskEdit1->Color(), clAqua);
+    };
+    expectDisplay("start");
+
+    QTemporaryDir dir;
+    TApplyRecord a;
+    a.SAMP_SIGN = ynNo;
+    a.SAMP_REFUND = ynNo;
+    SaveApplyFile(dir.filePath("in.KDX"), a);
+    dialogs.OpenAnswer = dir.filePath("in.KDX");
+    click(w->SpeedButton3);
+    ASSERT_EQ(w->HRadioGroup1->ItemIndex(), 1);
+    expectDisplay("load");
+
+    w->HEdit2->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_EQ(w->HRadioGroup1->ItemIndex(), -1);
+    expectDisplay("F2");
+}
+
 TEST(EntryLabels, ShowTheirWholeCaptionLeftOfTheirField)
 {
     // The fonts the program maps its Windows font names to at start.
