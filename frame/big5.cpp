@@ -9,13 +9,30 @@ namespace {
 // ICU knows the Windows flavour of Big5 under this name; iconv calls it CP950.
 constexpr const char *kCodec = "windows-950";
 
-QStringEncoder makeEncoder() { return QStringEncoder(kCodec, QStringConverter::Flag::Stateless); }
-QStringDecoder makeDecoder() { return QStringDecoder(kCodec, QStringConverter::Flag::Stateless); }
+// Converters are costly to open and texts are short and many (every keystroke, every file value): one per thread.
+QStringEncoder &encoder()
+{
+    thread_local QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
+    return enc;
+}
+QStringDecoder &decoder()
+{
+    thread_local QStringDecoder dec(kCodec, QStringConverter::Flag::Stateless);
+    return dec;
+}
 
 bool isAscii(const QString &text)
 {
     for (QChar c : text)
         if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
 }
@@ -25,14 +42,25 @@ QByteArray encode(const QString &text)
 {
     if (isAscii(text))
         return text.toLatin1();
-    auto enc = makeEncoder();
-    return enc.encode(text);
+    return encoder().encode(text);
+}
+
+QByteArray encode(const QString &text, bool &ok)
+{
+    if (isAscii(text)) {
+        ok = true;
+        return text.toLatin1();
+    }
+    QByteArray bytes = encoder().encode(text);
+    ok = decode(bytes) == text;
+    return bytes;
 }
 
 QString decode(const QByteArray &bytes)
 {
-    auto dec = makeDecoder();
-    return dec.decode(bytes);
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    return decoder().decode(bytes);
 }
 
 int charLength(QChar c)

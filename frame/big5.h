@@ -8,6 +8,8 @@ namespace Big5 {
 
 // Encodes to code page 950. Characters it cannot hold come out as '?'; check canEncode() first where that matters.
 QByteArray encode(const QString &text);
+// The bytes of the text, and in ok whether the whole text comes back unchanged from them.
+QByteArray encode(const QString &text, bool &ok);
 QString decode(const QByteArray &bytes);
 
 // Byte length of the text in code page 950 (ASCII 1, a double-byte character 2).

@@ -1,6 +1,5 @@
 #include "applyfile.h"
 
-#include "big5codec_p.h"
 #include "inifile.h"
 
 #include <frame/big5.h>
@@ -131,7 +130,7 @@ void checkWrites(const TWriteList &w)
             throw EApplyFieldError(QStringLiteral("「%1」(%2)不可含有換行，無法儲存!").arg(item.Label, item.Key),
                                    item.Key);
         bool ok = false;
-        Big5Codec::encode(item.Value, ok);
+        Big5::encode(item.Value, ok);
         if (const int bad = ok ? -1 : Big5::firstUnencodable(item.Value); bad >= 0) {
             const QString ch = item.Value.at(bad).isHighSurrogate() ? item.Value.mid(bad, 2) : item.Value.mid(bad, 1);
             throw EApplyFieldError(

@@ -1,8 +1,8 @@
 #include "inifile.h"
 
 #include "applyfile.h"
-#include "big5codec_p.h"
 
+#include <frame/big5.h>
 #include <frame/exceptions.h>
 
 #include <QFile>
@@ -53,12 +53,12 @@ qsizetype indexOfClose(const QByteArray &b)
 
 QString fold(const QString &name) { return name.toCaseFolded(); }
 
-QString decodeName(const QByteArray &b) { return Big5Codec::decode(b); }
+QString decodeName(const QByteArray &b) { return Big5::decode(b); }
 
 QByteArray encodeChecked(const QString &text, const char *what)
 {
     bool ok = false;
-    QByteArray b = Big5Codec::encode(text, ok);
+    QByteArray b = Big5::encode(text, ok);
     if (!ok || b.contains('\n') || b.contains('\r'))
         throw EConvertError(QStringLiteral("Invalid INI %1: %2").arg(QLatin1String(what), text));
     return b;
@@ -154,7 +154,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     QByteArray v = trimBytes(entry.Raw.mid(entry.ValueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
-    return Big5Codec::decode(cutBytes(v, kMaxValueBytes));
+    return Big5::decode(cutBytes(v, kMaxValueBytes));
 }
 
 bool TIniFile::SectionExists(const QString &section) const
