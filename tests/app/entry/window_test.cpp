@@ -464,16 +464,27 @@ TEST_F(EntryWindow, StoppedLoadShowsWhatWasReadAndWarns)
     EXPECT_EQ(w->TestItemCount(), 0);
 }
 
-TEST(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
+// A window started with parameter 8 ending in "R".
+class EntryReadOnly : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        SetLaunchArguments(QStringList{"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
+        w.reset(TfmBase::CreateForm<TfmBase1>());
+        SetLaunchArguments(std::nullopt);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_TRUE(w->ReadOnly());
+    }
+
     TTestDialogs dialogs;
-    SetLaunchArguments(QStringList{"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
-    std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
-    SetLaunchArguments(std::nullopt);
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    ASSERT_TRUE(w->ReadOnly());
+    std::unique_ptr<TfmBase1> w;
+};
+
+TEST_F(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
+{
     EXPECT_EQ(w->HEdit2->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(w->HCodeBox1->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(w->HMaskEdit1->StyleLink()->ControlType(), ctDisplay);
@@ -487,16 +498,8 @@ TEST(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)
 
 // Clearing the screen or loading a file answers the signature question anew; the date and time stay display
 // only all the same.
-TEST(EntryReadOnly, SamplingDateStaysDisplayOnly)
+TEST_F(EntryReadOnly, SamplingDateStaysDisplayOnly)
 {
-    TTestDialogs dialogs;
-    SetLaunchArguments(QStringList{"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
-    std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
-    SetLaunchArguments(std::nullopt);
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    ASSERT_TRUE(w->ReadOnly());
     const auto expectDisplay = [&](const char *step) {
         SCOPED_TRACE(step);
         for (QWidget *c : {static_cast<QWidget *>(w->HMaskEdit1), static_cast<QWidget *>(w->HCodeBox3)}) {
