@@ -158,7 +158,7 @@ void THCustomComboBox::keyPressEvent(QKeyEvent *e)
 
 void THCustomComboBox::inputMethodEvent(QInputMethodEvent *e)
 {
-    const QString commit = EntryKeys::Encodable(e->commitString());
+    const QString commit = Big5::encodable(e->commitString());
     if (commit == e->commitString()) {
         QComboBox::inputMethodEvent(e);
         return;

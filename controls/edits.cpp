@@ -74,7 +74,7 @@ int THCustomEdit::Room() const
 
 QString THCustomEdit::Admitted(const QString &typed) const
 {
-    QString s = CaseConverted(EntryKeys::Encodable(typed));
+    QString s = CaseConverted(Big5::encodable(typed));
     const int room = Room();
     if (room >= 0)
         s = Big5::leftBytes(s, room);

@@ -73,21 +73,4 @@ bool TExitScope::OtherLeaving(const QWidget *control)
     return leavingControl && leavingControl != control && !control->isAncestorOf(leavingControl);
 }
 
-QString Encodable(const QString &text)
-{
-    if (Big5::canEncode(text))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Surrogate pairs stay together so that a whole character is judged.
-        const qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QString ch = text.mid(i, n);
-        if (Big5::canEncode(ch))
-            out += ch;
-        i += n - 1;
-    }
-    return out;
-}
-
 } // namespace EntryKeys

@@ -41,7 +41,4 @@ private:
     const QWidget *FPrevious;
 };
 
-// Drops characters that code page 950 cannot hold.
-QString Encodable(const QString &text);
-
 } // namespace EntryKeys

@@ -98,7 +98,7 @@ void THCustomMaskEdit::PlatformChar(QKeyEvent *e, QChar original, QChar key)
 
 QString THCustomMaskEdit::Admitted(const QString &typed) const
 {
-    return IsMasked() ? EntryKeys::Encodable(typed) : THCustomEdit::Admitted(typed);
+    return IsMasked() ? Big5::encodable(typed) : THCustomEdit::Admitted(typed);
 }
 
 void THCustomMaskEdit::FillOnExit()

@@ -92,6 +92,25 @@ int firstUnencodable(const QString &text)
     return -1;
 }
 
+QString encodable(const QString &text, QString *dropped)
+{
+    if (canEncode(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Surrogate pairs stay together so that a whole character is judged.
+        const qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (canEncode(ch))
+            out += ch;
+        else if (dropped)
+            *dropped += ch;
+        i += n - 1;
+    }
+    return out;
+}
+
 bool canEncode(const QString &text)
 {
     return firstUnencodable(text) < 0;

@@ -20,6 +20,8 @@ int charLength(QChar c);
 bool canEncode(const QString &text);
 // Index of the first character that code page 950 cannot hold, or -1.
 int firstUnencodable(const QString &text);
+// The text without the characters code page 950 cannot hold; those go to dropped when given.
+QString encodable(const QString &text, QString *dropped = nullptr);
 
 // Byte column of character position pos (pos in [0, text.size()]).
 int byteColumn(const QString &text, int pos);

@@ -89,16 +89,6 @@ int indexOfAnswer(TYesNoAnswer answer)
     }
 }
 
-// Drops what code page 950 cannot hold from text; true when something was dropped.
-bool dropUnencodable(QString &text)
-{
-    bool dropped = false;
-    for (int i = Big5::firstUnencodable(text); i >= 0; i = Big5::firstUnencodable(text)) {
-        text.remove(i, 1);
-        dropped = true;
-    }
-    return dropped;
-}
 } // namespace
 
 TfmBase1::TfmBase1(QWidget *parent) : TfmBase(parent), OpenFolder(EntryText::OpenFolder()),
@@ -556,9 +546,8 @@ bool TfmBase1::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::InputMethod) {
         auto *im = static_cast<QInputMethodEvent *>(event);
-        QString commit = im->commitString();
-        if (dropUnencodable(commit)) {
-            im->setCommitString(commit, im->replacementStart(), im->replacementLength());
+        if (!Big5::canEncode(im->commitString())) {
+            im->setCommitString(Big5::encodable(im->commitString()), im->replacementStart(), im->replacementLength());
             ShowMsg(EntryText::Unencodable());
         }
     }

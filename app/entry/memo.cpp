@@ -109,15 +109,8 @@ QString TMemo::Admit(const QString &text)
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QString admitted;
     QString refused;
-    admitted.reserve(plain.size());
-    for (QChar c : plain) {
-        if (c.isSurrogate() || (c.unicode() >= 0x80 && !Big5::canEncode(QString(c))))
-            refused += c;
-        else
-            admitted += c;
-    }
+    const QString admitted = Big5::encodable(plain, &refused);
     if (!refused.isEmpty() && OnRefuse)
         OnRefuse(this, refused);
     if (FMaxLength <= 0)

@@ -42,6 +42,19 @@ TEST(Big5, RefusesWhatCodePage950CannotHold)
     EXPECT_EQ(Big5::firstUnencodable(QString::fromUtf8("简体")), 0);     // simplified-only character
 }
 
+TEST(Big5, EncodableDropsWholeCharactersAndSaysWhich)
+{
+    QString dropped;
+    // The emoji is a surrogate pair: both halves go, none is left behind to become '?'.
+    EXPECT_EQ(Big5::encodable(QString::fromUtf8("中😀文简A"), &dropped), QString::fromUtf8("中文A"));
+    EXPECT_EQ(dropped, QString::fromUtf8("😀简"));
+    bool ok = false;
+    EXPECT_EQ(Big5::encode(QString::fromUtf8("功許"), ok), QByteArray("\xA5\x5C\xB3\x5C"));
+    EXPECT_TRUE(ok);
+    Big5::encode(QString::fromUtf8("中😀"), ok);
+    EXPECT_FALSE(ok);
+}
+
 TEST(Big5, ColumnsAndCutsNeverSplitADoubleByteCharacter)
 {
     const QString text = QString::fromUtf8("A中B");
