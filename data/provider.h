@@ -1,0 +1,81 @@
+#pragma once
+// What a client dataset needs of the place its records come from: the records of a statement in packets, a change
+// log applied with an error limit, and the data request sent before an open. The in-memory provider of the tests,
+// the PostgreSQL provider and the embedded SQLite provider all stand behind this interface.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// The field types the framework groups; a provider maps its server's types onto these.
+enum TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftFloat, ftCurrency, ftBCD, ftBoolean,
+    ftDate, ftTime, ftDateTime, ftBytes, ftBlob
+};
+
+// One column of a provider's result. Size: the byte size of a string column (0 when unbounded).
+struct TProviderField
+{
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    int Size = 0;
+    bool Required = false;   // NOT NULL on the server
+    bool InKey = false;      // part of the primary key of the table the changes resolve to
+    bool ReadOnly = false;   // computed by the server, never written back
+};
+
+// A record as the provider hands it out and takes it back: one value per field, in field order; a null is an
+// invalid QVariant. Values: QString for strings, qint64 for the integer types, double for float, currency and BCD,
+// bool, QDate, QTime, QDateTime, QByteArray for bytes and blobs.
+using TProviderRow = QList<QVariant>;
+
+struct TProviderParam
+{
+    QString Name;
+    QVariant Value;
+};
+using TProviderParams = QList<TProviderParam>;
+
+// An open result: fields known at once, records fetched packet by packet.
+class IProviderCursor
+{
+public:
+    virtual ~IProviderCursor() = default;
+    virtual const QList<TProviderField> &Fields() const = 0;
+    // Appends up to count records to rows; false once the result is exhausted (rows may still have received some).
+    virtual bool Fetch(int count, QList<TProviderRow> &rows) = 0;
+};
+
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+
+// One entry of a change log: the record as fetched (empty for an insert) and as it is now (empty for a delete).
+struct TRecordUpdate
+{
+    TUpdateKind Kind = ukModify;
+    TProviderRow Original;
+    TProviderRow Current;
+};
+
+// A record the provider refused, by its index in the change log, with the server's error code and message.
+struct TReconcileError
+{
+    int Index = -1;
+    int ErrorCode = 0;
+    QString Message;
+};
+
+class IDataProvider
+{
+public:
+    virtual ~IDataProvider() = default;
+    // Opens the records of sql with params; an empty sql means the statement named by the last data request.
+    virtual std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) = 0;
+    // Applies the change log to the provider's table, stopping after more than maxErrors refusals (-1: no limit).
+    // Refused records go to errors; the number of refusals is returned. Nothing refused is written.
+    virtual int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                             QList<TReconcileError> &errors) = 0;
+    // A request the client sends before an open (the statement text among its values); the answer is the provider's.
+    virtual QVariant DataRequest(const QVariant &data) = 0;
+};
