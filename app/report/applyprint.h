@@ -1,6 +1,6 @@
 #pragma once
-// Printing an application: the slots of the three reports filled from a TApplyRecord, the attachments
-// chosen at every prepare, the long slots sized as they print, then the preview or a PDF file.
+// Printing an application: the slots of the reports filled from a TApplyRecord, the attachments chosen at
+// every prepare, the long slots sized as they print, then the preview or a PDF file.
 
 #include "layouts.h"
 
@@ -27,6 +27,15 @@ QStringList OtherRequirementsMemo(const QStringList &otherChi, const QStringList
 QPair<QString, QString> SamplerLines(const QStringList &samChi, const QStringList &samEng);
 // QRLabel68: "code-name、code-name…", an item without a code without the "-".
 QString TestItemsText(const QList<TTestItem> &items);
+// What the test-item box QRLabel68 prints and what goes on the test-item attachment. When the list does not
+// fit the box, the box prints as many whole items as fit with the marker after them (on the same line when
+// it fits there whole, else on a line of its own), and the attachment continues with the next item.
+struct TTestItemsPrint {
+    QString Box;
+    QString Attachment;
+    bool Attached = false;
+};
+TTestItemsPrint SplitTestItems(const QList<TTestItem> &items, const TQRLabel &box);
 // QRLabel4 of the sampler attachment and QRLabel3 of the other one: every line followed by LF CR LF CR.
 QString AttachmentText(const QStringList &chi, const QStringList &eng);
 // Whether a pair of line lists goes on its attachment page: more than two lines or 120 bytes or more.
@@ -39,8 +48,8 @@ int SlotFontSize(TLongSlot slot, int big5Length);
 // The element name of a long slot ("QRLabel4" …).
 QString LongSlotName(TLongSlot slot);
 
-// The three reports and the composite that prints them; made once at the start and kept, so that the
-// reports hold the texts of the last printing.
+// The reports and the composite that prints them; made once at the start and kept, so that the reports
+// hold the texts of the last printing.
 class TApplyPrinter : public QObject
 {
     Q_OBJECT
@@ -50,6 +59,7 @@ public:
     TKDX5172_R01 *KDX5172_R01;
     TKDX5172_R03 *KDX5172_R03;
     TKDX5172_R02 *KDX5172_R02;
+    TKDX5172_R04 *KDX5172_R04;
     TQRCompositeReport *QRCompositeReport1;
 
     // Sets every slot and mark of the three reports from the application (steps 1 to 9).
@@ -64,4 +74,5 @@ public:
 
 private:
     QStringList FSamChi, FSamEng, FOtherChi, FOtherEng;
+    bool FTestItemsAttached = false;
 };
