@@ -162,8 +162,11 @@ TTestItemsPrint SplitTestItems(const QList<TTestItem> &items, const TQRLabel &bo
         (boxText(k) ? fits : tooMany) = k;
     }
     QString text = boxText(fits).value_or(marker);
-    if (box.Layout(text).Overflows)
-        text = marker;   // the box lays out its text itself; never print less than the marker
+    // The box lays out its text itself: should it not take what was measured, it prints the marker alone.
+    if (box.Layout(text).Overflows) {
+        text = marker;
+        fits = 0;
+    }
     return {text, TestItemsText(items.mid(fits)), true};
 }
 
