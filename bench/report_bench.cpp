@@ -16,9 +16,10 @@
 #include <QTextItem>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <iterator>
 #include <vector>
 
 namespace {
