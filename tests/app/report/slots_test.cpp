@@ -313,6 +313,15 @@ TEST_F(FillSlots, AttachmentsAreChosenAtEveryPrepare)
     EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03"}));
     EXPECT_EQ(label("QRLabel70")->Caption, kMarker);
     EXPECT_EQ(label("QRLabel71")->Caption, QString());
+
+    a.TestItems = LongTestItems(12);
+    Printer.FillSlots(a);
+    EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03", "KDX5172_R04"}));
+    EXPECT_TRUE(Printer.KDX5172_R04->QRLabel3->Caption.startsWith(QStringLiteral("A000009-")));
+    a.TestItems = LongTestItems(9);
+    Printer.FillSlots(a);
+    EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03"}));
+    EXPECT_EQ(label("QRLabel68")->Caption, TestItemsText(a.TestItems));
 }
 
 TEST_F(FillSlots, PrintCommandOpensOnePreviewOfThePreparedPages)
