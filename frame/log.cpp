@@ -143,6 +143,9 @@ void TrimLog()
             kept.append(lines.at(i)).append("\r\n");
 
         QSaveFile out(name);
+        // Where the folder takes no new file (the log alone writable), the log is rewritten in place: a cut
+        // that fails half way then loses lines, but a log that is never cut grows without end.
+        out.setDirectWriteFallback(true);
         if (!out.open(QIODevice::WriteOnly))
             return;
         if (out.write(kept) != kept.size()) {
