@@ -20,8 +20,6 @@ namespace {
 std::optional<QStringList> g_launchArguments;
 QPointer<TfmBase> g_mainForm;
 
-constexpr int kClassNameBytes = 63;   // the class-name field holds 64 bytes with its terminating zero
-
 QFont PixelFont(const QString &family, int pixels)
 {
     QFont f(family);
@@ -83,6 +81,17 @@ TfmBase::~TfmBase()
 }
 
 TfmBase *TfmBase::MainForm() { return g_mainForm; }
+
+void TfmBase::MainFormFailed(const std::exception &E)
+{
+    // The window never reached its window-parameters step, which installs the logging handler.
+    if (LaunchArguments().size() >= 6)
+        InstallAppException();
+    if (auto *app = TApplication::Instance())
+        app->HandleException(app, E);
+    else
+        TApplication::ShowException(E);
+}
 
 void TfmBase::BuildLayout()
 {
@@ -260,7 +269,7 @@ void TfmBase::CreateParams()
     const QStringList args = LaunchArguments();
     if (args.size() < 6)
         return;
-    FWindowClassName = Big5::leftBytes(args.at(5), kClassNameBytes);
+    FWindowClassName = WindowClassNameOf(args.at(5));
     if (!FEndpoint) {
         FEndpoint = new TLinkEndpoint(this);
         FEndpoint->OnMessage = [this](TLinkEndpoint *, quint16 msg, qintptr wParam, qintptr lParam) {

@@ -55,6 +55,22 @@ public:
         form->AfterConstruction();   // a failing creation step frees the window again
         return form.release();
     }
+    // Creates the program's main window of class T. A failure on the way does not end the program unannounced:
+    // it goes to the error display (and, with six or more launch parameters, the log) as any other error, and
+    // the result is empty.
+    template<class T, class... Args>
+    static std::unique_ptr<T> CreateMainForm(Args &&...args)
+    {
+        std::unique_ptr<T> form;
+        try {
+            form.reset(new T(std::forward<Args>(args)...));
+            form->AfterConstruction();
+            return form;
+        } catch (const std::exception &e) {
+            MainFormFailed(e);   // before the half-made window goes, so the error precedes its end line
+        }
+        return nullptr;
+    }
     // Runs FormCreate once; CreateForm calls it, and a window first polished without it runs it then.
     void AfterConstruction();
 
@@ -126,6 +142,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static void MainFormFailed(const std::exception &E);
     void BuildLayout();
     // Frees the style set and the shared block; runs in the destructor, so derived windows free their own
     // things in theirs.

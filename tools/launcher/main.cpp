@@ -25,7 +25,7 @@ constexpr int kExitCannot = 4;
 const char *const kUsage =
     "Usage:\n"
     "  kdx-launcher [--timeout MS] PROGRAM [P1 ... P8]\n"
-    "      Opens the shared block \"Rondeo Execute Program Shared Mem\", listens as \"TVZQMenuDesktopForm\" and\n"
+    "      Opens this user's shared block \"Rondeo Execute Program Shared Mem\", listens as \"TVZQMenuDesktopForm\" and\n"
     "      starts PROGRAM with the launch parameters given (a program of the family takes eight). Prints\n"
     "      \"WM_SETMENU 2 1: NAME\" for every server name a program tells it. While the program runs, each line\n"
     "      on standard input sends a WM_SETAP command: \"N\" to the program (its window class is parameter 6),\n"
@@ -65,7 +65,8 @@ std::optional<int> number(const QString &text)
 // Sends one WM_SETAP command and says what came of it.
 bool sendCommand(const QString &className, int command, int timeoutMs)
 {
-    const bool taken = SendLinkMessage(className, WM_SETAP, command, 0, nullptr, timeoutMs);
+    // The program listens under its identifier as its window class takes it.
+    const bool taken = SendLinkMessage(WindowClassNameOf(className), WM_SETAP, command, 0, nullptr, timeoutMs);
     out(QStringLiteral("WM_SETAP %1 -> %2: %3").arg(command).arg(className, taken ? QStringLiteral("sent")
                                                                                    : QStringLiteral("no answer")));
     return taken;

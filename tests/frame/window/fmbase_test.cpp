@@ -512,6 +512,33 @@ TEST_F(BaseWindow, MessagePanelAndBoxes)
     EXPECT_EQ(dialogs.Texts(), QStringList({"錯誤", "確定?", "完成"}));
 }
 
+// ---- a main window that cannot be made
+
+// The launcher's block cannot be opened (a folder stands where it belongs): the program is not ended; the error is
+// logged and shown as any other, and there is no window.
+TEST_F(BaseWindow, FailedMainWindowIsLoggedAndShownNotFatal)
+{
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ASSERT_TRUE(QDir().mkpath(SharedMemoryPath(kLauncherBlockName)));
+    SetLaunchArguments(kEight);
+    const std::unique_ptr<TProbeForm> w = TfmBase::CreateMainForm<TProbeForm>();
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    EXPECT_FALSE(w);
+    ASSERT_EQ(dialogs.Messages.size(), 1);
+    EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(dialogs.LastText(), "Shared Memory Create File Mapping Error.");
+    // The error, then the end line of the window that was given up.
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(" - 錯誤: 程式執行錯誤 (")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" - " + EndEntry()));
+    EXPECT_TRUE(lines[0].contains("ExceptionClassName: \"ESharedMemoryError\", "
+                                  "Message: \"Shared Memory Create File Mapping Error.\")"))
+        << lines[0].toStdString();
+}
+
 // ---- the launcher's commands
 
 TEST_F(BaseWindow, SetAPMinimisesRestoresAndIgnoresOtherCommands)
