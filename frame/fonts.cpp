@@ -14,6 +14,9 @@ void InstallFontSubstitutions()
         {"標楷體", "AR PL UKai TW"},
         {"細明體", "AR PL UMing TW"},
         {"新細明體", "AR PL UMing TW"},
+        // Captions in these plain faces fall back to a Ming face for their Chinese characters.
+        {"MS Sans Serif", "AR PL UMing TW"},
+        {"System", "AR PL UMing TW"},
     };
     // Qt keeps each substitute once, so a second call changes nothing.
     for (const auto &s : kTable)

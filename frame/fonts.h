@@ -3,7 +3,8 @@
 
 #include <QString>
 
-// "標楷體" prints in AR PL UKai TW; the screen fonts "細明體" and "新細明體" show in AR PL UMing TW.
+// "標楷體" prints in AR PL UKai TW; the screen fonts "細明體" and "新細明體", and the plain Windows faces
+// "MS Sans Serif" and "System", show in AR PL UMing TW.
 void InstallFontSubstitutions();
 
 // The family the printed form asks for.

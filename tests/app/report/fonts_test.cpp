@@ -19,6 +19,8 @@ TEST(FontSubstitutions, WindowsNamesResolveToArphicFaces)
         {"標楷體", "AR PL UKai TW"},
         {"細明體", "AR PL UMing TW"},
         {"新細明體", "AR PL UMing TW"},
+        {"MS Sans Serif", "AR PL UMing TW"},   // the tab captions
+        {"System", "AR PL UMing TW"},          // the windows' own font
     };
     for (const auto &r : rows) {
         const QString asked = QString::fromUtf8(r.Asked);
