@@ -103,6 +103,9 @@ void TfmBase::BuildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The window keeps the size it is given: a bar that grows a row takes it from the client panel, whose
+    // content is cut at its bottom, rather than growing the window.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     panTitle = new TPanel(this);
     panProgID = new TPanel(panTitle);
