@@ -160,6 +160,21 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
+    // A session in which the folder takes no new file but the file at writable may be written. Root makes files
+    // anywhere: the session is then another user's, to whom only that file belongs.
+    std::optional<TRunAs> WithoutNewFiles(std::optional<TOtherUser> &other, const QString &writable,
+                                          const QString &runtime)
+    {
+        if (TOtherUser::CanMake()) {
+            other.emplace();
+            if (!other->Made() || !other->Own(writable))
+                return std::nullopt;
+        } else if (!QFile::setPermissions(folder.path(), QFile::Permissions(0x5555))) {
+            return std::nullopt;
+        }
+        return Session(other ? &*other : nullptr, runtime);
+    }
+
     QTemporaryDir folder;
 };
 
@@ -223,18 +238,9 @@ TEST_F(Program, LogInAFolderWithoutRoomForANewFileIsStillTrimmed)
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
         log.write(Big5::encode(QString::fromUtf8(old)));
     }
-    // Root makes files anywhere: the program then runs as another user, to whom only the log belongs.
     std::optional<TOtherUser> other;
-    if (TOtherUser::CanMake()) {
-        other.emplace();
-        ASSERT_TRUE(other->Made());
-        ASSERT_TRUE(other->Own(logPath()));
-        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::Permissions(0x7755)));
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::Permissions(0x5555)));
-    }
     QTemporaryDir runtime;
-    std::optional<TRunAs> as = Session(other ? &*other : nullptr, runtime.path());
+    const std::optional<TRunAs> as = WithoutNewFiles(other, logPath(), runtime.path());
     ASSERT_TRUE(as);
 
     const QString identifier = QStringLiteral("KDX5172");
@@ -242,7 +248,7 @@ TEST_F(Program, LogInAFolderWithoutRoomForANewFileIsStillTrimmed)
     as->Start(program, programPath(), Params(identifier));
     ASSERT_TRUE(WaitForStart(program, 0)) << program.readAll().toStdString();
     EXPECT_EQ(EndProgram(program, *as, identifier), 0) << program.readAll().toStdString();
-    QFile::setPermissions(folder.path(), QFile::Permissions(0x7755));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::Permissions(0x7755)));
 
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 3002);
@@ -251,6 +257,36 @@ TEST_F(Program, LogInAFolderWithoutRoomForANewFileIsStillTrimmed)
     EXPECT_TRUE(lines[3000].contains(QStringLiteral(" - 動作: 程式執行 (ParamStr: ")));
     EXPECT_TRUE(lines[3001].endsWith(QStringLiteral(" - 動作: 程式結束")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);   // the program, the launcher and the log
+}
+
+// The exchange file, there, is not rewritten in place: a save that cannot make its new file beside the old one
+// fails with its clear error, and the old file stays whole.
+TEST_F(Program, ExchangeFileInAFolderWithoutRoomForANewFileIsKept)
+{
+    const QString tool = folder.filePath(QStringLiteral("kdxtool"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KDX_BIN_DIR "/tools/kdxtool"), tool));
+    const QString in = folder.filePath(QStringLiteral("IN.KDX"));
+    const QString out = folder.filePath(QStringLiteral("TWRPT000.KDX"));
+    ASSERT_TRUE(QFile::copy(QDir::cleanPath(QStringLiteral(KDX_TEST_DATA "/../../record/data/full.KDX")), in));
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[VERSION]\r\nVERSION=old\r\n");
+    }
+    std::optional<TOtherUser> other;
+    QTemporaryDir runtime;
+    const std::optional<TRunAs> as = WithoutNewFiles(other, out, runtime.path());
+    ASSERT_TRUE(as);
+    QProcess copy;
+    as->Start(copy, tool, {QStringLiteral("copy"), in, out});
+    ASSERT_TRUE(copy.waitForFinished(20000));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::Permissions(0x7755)));
+    const QString said = QString::fromUtf8(copy.readAll());
+    EXPECT_EQ(copy.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Unable to write to ") + out)) << said.toStdString();
+    QFile kept(out);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "[VERSION]\r\nVERSION=old\r\n");
 }
 
 // The launcher reaches a program under the identifier it started the program with, however long: both cut it
