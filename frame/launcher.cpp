@@ -54,10 +54,11 @@ QString LinkFolder()
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    // Only a private folder of the user's own: anything else there is not ours to use.
+    // Only a folder of the user's own, kept private: anything else there is not ours to use.
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
         return {};
     return folder + QLatin1Char('/');
 }
@@ -65,7 +66,7 @@ QString LinkFolder()
 QString SharedMemoryPath(const QString &Name)
 {
     const QString folder = LinkFolder();
-    // The dot keeps a block apart from every endpoint's socket, whose names never hold one.
+    // The suffix keeps a block apart from every endpoint's socket.
     return folder.isEmpty() ? QString() : folder + socketName(Name) + QStringLiteral(".shm");
 }
 

@@ -128,6 +128,25 @@ TEST_F(SharedBlock, LivesInTheUsersRuntimeFolderUntilItsLastHolderLeaves)
               QByteArray(kLauncherBlockSize, '\0'));
 }
 
+// The link folder is the user's private one: one left open to others is closed again, and a file standing in its
+// place is no folder to meet in.
+TEST_F(SharedBlock, LinkFolderIsKeptPrivateAndNeverAFileInItsPlace)
+{
+    ASSERT_TRUE(QFile::setPermissions(LinkFolder(), QFile::Permissions(0x7755)));
+    const QString folder = LinkFolder();
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              QFile::Permissions());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile file(dir.filePath(QStringLiteral("kdx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(LinkFolder(), QString());
+    EXPECT_THROW(TSharedMemory(kLauncherBlockName, kLauncherBlockSize), ESharedMemoryError);
+    TLinkEndpoint ep;
+    EXPECT_FALSE(ep.Listen(QStringLiteral("KDX5172")));
+    EXPECT_FALSE(SendLinkMessage(QStringLiteral("KDX5172"), WM_SETAP, 1, 0));
+}
+
 TEST_F(SharedBlock, BlockWhosePlaceIsTakenCannotBeOpened)
 {
     ASSERT_TRUE(QDir().mkpath(SharedMemoryPath(kLauncherBlockName)));
