@@ -3,7 +3,7 @@
 #include "codetable_p.h"
 #include "entrykeys_p.h"
 
-#include <frame/dialogs.h>
+#include <gui/dialogs.h>
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "pagecontrol.h"
 #include "imagelist.h"
 
-#include <frame/application.h>
 #include <frame/big5.h>
+#include <gui/application.h>
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -181,7 +181,7 @@ void THPageControl::Change()
     } inChange(FInChange);
     // The change arrives through the tab bar's signal: an error must not unwind through Qt's emission.
     if (OnChange)
-        RunHandled(this, [this] { OnChange(this); });
+        Guarded(this, [this] { OnChange(this); });
     // The active tab is drawn now, in one paint; the full repaint asked for next comes later.
     if (FTabBar->isVisible())
         FTabBar->repaint();

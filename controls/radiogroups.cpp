@@ -2,7 +2,7 @@
 
 #include "entrykeys_p.h"
 
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,6 +1,5 @@
 #include "launcher.h"
 
-#include "application.h"
 #include "big5.h"
 
 #include <QDeadlineTimer>
@@ -313,7 +312,7 @@ qintptr TLinkEndpoint::Dispatch(quint16 Msg, qintptr WParam, qintptr LParam)
         return 0;
     const auto handler = OnMessage;   // the handler may destroy this endpoint
     qintptr result = 0;
-    RunHandled(this, [&] { result = handler(this, Msg, WParam, LParam); });
+    Guarded(this, [&] { result = handler(this, Msg, WParam, LParam); });
     return result;
 }
 

@@ -12,9 +12,9 @@
 #include <controls/pagecontrol.h>
 #include <controls/radiogroups.h>
 #include <frame/big5.h>
-#include <frame/dialogs.h>
 #include <frame/exceptions.h>
-#include <frame/helpers.h>
+#include <gui/dialogs.h>
+#include <gui/helpers.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
 
@@ -818,5 +818,7 @@ TApplyPrinter *TfmBase1::ApplyPrinter()
 
 void TfmBase1::SpeedButton4Click(QObject *)
 {
-    ApplyPrinter()->PrintApplication(this, ApplyFromWindow());
+    TApplyPrinter *printer = ApplyPrinter();
+    printer->FillSlots(ApplyFromWindow());
+    Dialogs().PrintPreview(this, *printer->QRCompositeReport1);
 }

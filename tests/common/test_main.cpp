@@ -1,5 +1,5 @@
 // The one main of every test executable: offscreen, our application object, readable QString failures.
-#include <frame/application.h>
+#include <gui/application.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A dialog service for tests: records every request and answers at once with set answers.
 
-#include <frame/dialogs.h>
+#include <gui/dialogs.h>
 
 #include <QList>
 #include <QString>

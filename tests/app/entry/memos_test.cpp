@@ -3,7 +3,7 @@
 #include <app/entry/fmbase1.h>
 #include <controls/edits.h>
 #include <controls/pagecontrol.h>
-#include <frame/window/panel.h>
+#include <window/panel.h>
 
 #include <common/printers.h>
 #include <common/testdialogs.h>

@@ -3,14 +3,14 @@
 #include <app/entry/entrytexts.h>
 #include <app/entry/fmbase1.h>
 #include <app/record/applyfile.h>
-#include <frame/big5.h>
-#include <frame/fonts.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
 #include <controls/labels.h>
 #include <controls/maskedits.h>
-#include <controls/radiogroups.h>
 #include <controls/pagecontrol.h>
+#include <controls/radiogroups.h>
+#include <frame/big5.h>
+#include <gui/fonts.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
 

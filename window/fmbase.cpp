@@ -1,10 +1,10 @@
 #include "fmbase.h"
 
-#include <frame/application.h>
 #include <frame/big5.h>
-#include <frame/helpers.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
+#include <gui/application.h>
+#include <gui/helpers.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -165,7 +165,7 @@ void TfmBase::BuildLayout()
     layout->addWidget(panMain, 1);
 
     TimerBeDisConn->setInterval(IdleInterval);
-    connect(TimerBeDisConn, &QTimer::timeout, this, [this] { RunHandled(this, [this] { TimerBeDisConnTimer(); }); });
+    connect(TimerBeDisConn, &QTimer::timeout, this, [this] { Guarded(this, [this] { TimerBeDisConnTimer(); }); });
     TimerBeDisConn->start();
 }
 

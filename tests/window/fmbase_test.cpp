@@ -1,17 +1,17 @@
 // The base program window: launch parameters, caption, read-only mode, style wiring, key preview, message
 // boxes, the log hooks, the application title and the launcher's commands.
-#include <frame/window/fmbase.h>
+#include <window/fmbase.h>
 
 #include <common/printers.h>
+#include <common/testdialogs.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
 #include <controls/labels.h>
-#include <common/testdialogs.h>
-#include <frame/application.h>
 #include <frame/big5.h>
-#include <frame/fonts.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
+#include <gui/application.h>
+#include <gui/fonts.h>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,7 @@ protected:
         forms.clear();
         SetLaunchArguments(std::nullopt);
         SetLogFolder(QString());
-        if (auto *app = TApplication::Instance())
-            app->OnException = nullptr;
+        SetErrorHandler(nullptr);
         QCoreApplication::setApplicationName(savedName);
     }
     TProbeForm *Make(const QStringList &args)
@@ -179,7 +178,7 @@ TEST_F(BaseWindow, CaptionWithoutParameters)
     EXPECT_EQ(w->WindowClassName(), "TfmBase");   // the platform's own: the class name
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_EQ(Title(), "platform");
-    EXPECT_FALSE(TApplication::Instance()->OnException);
+    EXPECT_FALSE(HasErrorHandler());
 }
 
 TEST_F(BaseWindow, CaptionWithEightParameters)
@@ -358,7 +357,7 @@ TEST_F(BaseWindow, FiveParametersTrimTheLogButWriteNoLines)
     ASSERT_EQ(lines.size(), 3000);
     EXPECT_EQ(lines.constFirst(), "2");
     EXPECT_EQ(w->WindowClassName(), "TfmBase");
-    EXPECT_FALSE(TApplication::Instance()->OnException);
+    EXPECT_FALSE(HasErrorHandler());
     forms.clear();
     EXPECT_EQ(LogLines().size(), 3000);   // no end line either
 }
@@ -375,7 +374,7 @@ TEST_F(BaseWindow, SixParametersLogStartAndEndAndNameTheWindowClass)
     EXPECT_FALSE(lines[0].contains("secret"));
     EXPECT_TRUE(lines[0].contains(" *** "));
     EXPECT_EQ(w->WindowClassName(), "KDX5172");
-    EXPECT_TRUE(TApplication::Instance()->OnException);
+    EXPECT_TRUE(HasErrorHandler());
     EXPECT_TRUE(LinkEndpointExists("KDX5172"));
 
     // A re-made native window runs the step again: another start line.

@@ -15,7 +15,7 @@
 #include "panel.h"
 
 #include <controls/styles.h>
-#include <frame/dialogs.h>
+#include <gui/dialogs.h>
 #include <navigator/navigator.h>
 
 #include <QPointer>
