@@ -1,5 +1,6 @@
 #include "fmbase.h"
 
+#include <controls/labels.h>
 #include <frame/big5.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-std::optional<QStringList> g_launchArguments;
 QPointer<TfmBase> g_mainForm;
 
 constexpr int kClassNameBytes = 63;   // the class-name field holds 64 bytes with its terminating zero
@@ -33,7 +33,7 @@ void CollectComponents(const QObject *parent, QObjectList &out)
 {
     for (QObject *child : parent->children()) {
         out << child;
-        if (!HasPublishedProp(child, "StyleLink") || child->inherits("THDBCtrlGrid"))
+        if (!HasPublishedProp(child, "StyleLink"))
             CollectComponents(child, out);
     }
 }
@@ -43,21 +43,12 @@ TStyleLink *StyleLinkOf(const QObject *component)
     return qobject_cast<TStyleLink *>(GetPropObject(component, "StyleLink"));
 }
 
-// Labels and data-bound control grids keep their own look in read-only mode and during query entry.
+// Labels keep their own look in read-only mode and during query entry.
 bool KeepsItsLook(const QObject *component)
 {
-    return component->inherits("THDBCtrlGrid") || component->inherits("THLabel");
+    return qobject_cast<const THLabel *>(component);
 }
 } // namespace
-
-QStringList LaunchArguments()
-{
-    return g_launchArguments ? *g_launchArguments : QCoreApplication::arguments().mid(1);
-}
-
-void SetLaunchArguments(std::optional<QStringList> arguments) { g_launchArguments = std::move(arguments); }
-
-QString LaunchParam(int n) { return n >= 1 ? LaunchArguments().value(n - 1) : QString(); }
 
 QString ProgramDateText(const QString &programFile)
 {
@@ -68,7 +59,7 @@ QString ProgramDateText(const QString &programFile)
     return QString::asprintf("%.3d/%.2d/%.2d", d.year() - 1911, d.month(), d.day());
 }
 
-TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window)
+TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window), FParams(TLaunchParams::FromCommandLine())
 {
     RegisterLauncherMessages();
     BuildLayout();
@@ -78,7 +69,7 @@ TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window)
 TfmBase::~TfmBase()
 {
     FormDestroy();
-    if (LaunchArguments().size() >= 6)
+    if (FParams.FromLauncher())
         WriteLog(EndEntry());
 }
 
@@ -189,25 +180,19 @@ void TfmBase::FormCreate()
 
     WireStyleLinks();
 
-    const QStringList args = LaunchArguments();
-    FParamCount = int(args.size());
-    for (int i = 0; i < 8; ++i)
-        FParams[i] = args.value(i);
+    setWindowTitle(FParams.ProgramID() + QStringLiteral(" ") + FParams.Title() + QStringLiteral("      作業人員：")
+                   + FParams.Operator() + QStringLiteral(" 程式日期版本：")
+                   + ProgramDateText(QCoreApplication::applicationFilePath()));
 
-    setWindowTitle(FParams[5] + QStringLiteral(" ") + FParams[6] + QStringLiteral("      作業人員：") + FParams[2]
-                   + QStringLiteral(" 程式日期版本：") + ProgramDateText(QCoreApplication::applicationFilePath()));
-
-    if (FParams[7].endsWith(QLatin1Char('R')))
+    if (FParams.ReadOnly())
         EnterReadOnlyMode();
-
-    ClearNonChineseImeNames();
 
     if (!g_mainForm) {
         g_mainForm = this;
         // The application's name is its title (message boxes show it): a display name would be appended to
         // every window caption by the window system.
-        if (!FParams[6].isEmpty())
-            QCoreApplication::setApplicationName(FParams[6]);
+        if (!FParams.Title().isEmpty())
+            QCoreApplication::setApplicationName(FParams.Title());
         SetupAPServer();
     }
 }
@@ -241,26 +226,13 @@ void TfmBase::EnterReadOnlyMode()
             link->SetControlType(ctDisplay);
 }
 
-void TfmBase::ClearNonChineseImeNames()
-{
-    // Only Chinese-input edits name an input method.
-    for (QObject *component : OwnedComponents()) {
-        if (!component->inherits("THDBEdit") && !component->inherits("THCoreDBDateEdit"))
-            continue;
-        const QVariant mode = component->property("ImeMode");
-        if (mode.isValid() && mode.toInt() != imChinese && HasPublishedProp(component, "ImeName"))
-            component->setProperty("ImeName", QString());
-    }
-}
-
 void TfmBase::CreateParams()
 {
     TrimLog();
     FWindowClassName = QString::fromLatin1(metaObject()->className());
-    const QStringList args = LaunchArguments();
-    if (args.size() < 6)
+    if (!FParams.FromLauncher())
         return;
-    FWindowClassName = Big5::leftBytes(args.at(5), kClassNameBytes);
+    FWindowClassName = Big5::leftBytes(FParams.ProgramID(), kClassNameBytes);
     if (!FEndpoint) {
         FEndpoint = new TLinkEndpoint(this);
         FEndpoint->OnMessage = [this](TLinkEndpoint *, quint16 msg, qintptr wParam, qintptr lParam) {
@@ -270,7 +242,7 @@ void TfmBase::CreateParams()
     FEndpoint->Close();
     FEndpoint->Listen(FWindowClassName);
     InstallAppException();
-    WriteLog(StartEntry(args));
+    WriteLog(StartEntry(FParams.Arguments()));
 }
 
 qintptr TfmBase::LauncherMessage(quint16 Msg, qintptr WParam, qintptr)
@@ -299,9 +271,6 @@ qintptr TfmBase::LauncherMessage(quint16 Msg, qintptr WParam, qintptr)
         if (layout())
             layout()->activate();
         NAV->ArrangeButtons();
-        for (QWidget *w : findChildren<QWidget *>())
-            if (w->inherits("THDBCtrlGrid"))
-                w->repaint();
         break;
     default:
         break;

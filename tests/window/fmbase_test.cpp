@@ -285,14 +285,6 @@ TEST_F(BaseWindow, EveryOwnedStyleLinkWithoutASetIsWired)
     Q_UNUSED(set);   // freed with the window; the links of its controls went with them
 }
 
-// Stands for the data-bound control grid: styled itself, and the controls on its panel are the window's.
-class THDBCtrlGrid : public TStyledBox
-{
-    Q_OBJECT
-public:
-    using TStyledBox::TStyledBox;
-};
-
 // A window with the framework's real entry controls, built before its creation steps run.
 class TEntryForm : public TfmBase
 {
@@ -304,21 +296,19 @@ public:
         Label = new THLabel(QStringLiteral("統一編號"), panMain);
         Label->StyleLink()->SetControlType(ctIgnore);
         Code = new THCodeBox(panMain);
-        Grid = new THDBCtrlGrid(panMain);
-        OnGrid = new THEdit(Grid);
+        Box = new TStyledBox(panMain);
     }
     THEdit *Edit;
     THLabel *Label;
     THCodeBox *Code;
-    THDBCtrlGrid *Grid;
-    THEdit *OnGrid;
+    TStyledBox *Box;
 };
 
 TEST_F(BaseWindow, EntryControlsAreWiredAndPaintedWithThePalette)
 {
     SetLaunchArguments(kEight);
     std::unique_ptr<TEntryForm> w(TfmBase::CreateForm<TEntryForm>());
-    for (QObject *c : std::initializer_list<QObject *>{w->Edit, w->Label, w->Code, w->Grid, w->OnGrid})
+    for (QObject *c : std::initializer_list<QObject *>{w->Edit, w->Label, w->Code, w->Box})
         EXPECT_EQ(qobject_cast<TStyleLink *>(c->property("StyleLink").value<TStyleLink *>())->StyleSet(),
                   w->StyleSet())
             << c->metaObject()->className();
@@ -328,17 +318,15 @@ TEST_F(BaseWindow, EntryControlsAreWiredAndPaintedWithThePalette)
     EXPECT_EQ(w->Edit->font().family(), "細明體");
 }
 
-TEST_F(BaseWindow, ReadOnlyLeavesLabelsAndControlGridsTheirTypes)
+TEST_F(BaseWindow, ReadOnlyLeavesLabelsTheirTypes)
 {
     SetLaunchArguments(QStringList(kEight.mid(0, 7)) << "R");
     std::unique_ptr<TEntryForm> w(TfmBase::CreateForm<TEntryForm>());
-    ASSERT_STREQ(w->Grid->metaObject()->className(), "THDBCtrlGrid");
     EXPECT_EQ(w->Edit->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(w->Edit->Color(), clInfoBk);
     EXPECT_EQ(w->Code->StyleLink()->ControlType(), ctDisplay);
-    EXPECT_EQ(w->OnGrid->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->Box->StyleLink()->ControlType(), ctDisplay);   // any styled control but a label
     EXPECT_EQ(w->Label->StyleLink()->ControlType(), ctIgnore);
-    EXPECT_EQ(w->Grid->StyleLink()->ControlType(), ctNone);
 }
 
 // ---- the log hooks
