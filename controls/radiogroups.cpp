@@ -2,6 +2,7 @@
 
 #include "entrykeys_p.h"
 
+#include <frame/exceptions.h>
 #include <gui/helpers.h>
 
 #include <QApplication>
@@ -39,8 +40,10 @@ void THCustomRadioGroup::SetItems(const QStringList &v)
         b->setAutoExclusive(true);
         b->installEventFilter(this);
         connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on && !FUpdating)
-                ButtonChosen(i);
+            Guarded(this, [&] {
+                if (on && !FUpdating)
+                    ButtonChosen(i);
+            });
         });
         FButtons.append(b);
     }
@@ -168,29 +171,33 @@ bool THCustomRadioGroup::ButtonFocusOut(QRadioButton *b, QFocusEvent *)
 
 bool THCustomRadioGroup::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *b = qobject_cast<QRadioButton *>(watched);
-    if (!b || !FButtons.contains(b))
-        return QGroupBox::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return ButtonKey(b, static_cast<QKeyEvent *>(event));
-    case QEvent::FocusIn:
-        if (FFocus.Enter(this) && OnEnter)
-            OnEnter(this);
-        return false;
-    case QEvent::FocusOut:
-        return ButtonFocusOut(b, static_cast<QFocusEvent *>(event));
-    default:
-        return QGroupBox::eventFilter(watched, event);
-    }
+    return Guarded(this, false, [&]() -> bool {
+        auto *b = qobject_cast<QRadioButton *>(watched);
+        if (!b || !FButtons.contains(b))
+            return QGroupBox::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return ButtonKey(b, static_cast<QKeyEvent *>(event));
+        case QEvent::FocusIn:
+            if (FFocus.Enter(this) && OnEnter)
+                OnEnter(this);
+            return false;
+        case QEvent::FocusOut:
+            return ButtonFocusOut(b, static_cast<QFocusEvent *>(event));
+        default:
+            return QGroupBox::eventFilter(watched, event);
+        }
+    });
 }
 
 void THCustomRadioGroup::focusInEvent(QFocusEvent *e)
 {
-    QGroupBox::focusInEvent(e);
-    const int stop = FItemIndex >= 0 ? FItemIndex : 0;
-    if (QRadioButton *b = FButtons.value(stop))
-        b->setFocus(e->reason());
+    Guarded(this, [&] {
+        QGroupBox::focusInEvent(e);
+        const int stop = FItemIndex >= 0 ? FItemIndex : 0;
+        if (QRadioButton *b = FButtons.value(stop))
+            b->setFocus(e->reason());
+    });
 }
 
 // ---- THCoreRadioGroup

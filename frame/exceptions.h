@@ -3,13 +3,13 @@
 // that the error log writes.
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <exception>
 #include <functional>
 #include <utility>
 
-class QObject;
 
 class Exception : public std::exception
 {
@@ -76,4 +76,21 @@ void Guarded(QObject *Sender, F &&Fn) noexcept
     } catch (...) {
         HandleError(Sender, Exception(QStringLiteral("Unknown error")));
     }
+}
+
+// The same for a handler with a result (an event filter's answer): Fallback when Fn throws.
+template<class R, class F>
+R Guarded(QObject *Sender, R Fallback, F &&Fn) noexcept
+{
+    R result = Fallback;
+    Guarded(Sender, [&] { result = std::forward<F>(Fn)(); });
+    return result;
+}
+
+// Runs Fn once from the event loop, later, through the guard; nothing runs when Context is gone by then.
+template<class F>
+void PostGuarded(QObject *Context, F &&Fn)
+{
+    QMetaObject::invokeMethod(
+        Context, [Context, fn = std::forward<F>(Fn)]() mutable { Guarded(Context, fn); }, Qt::QueuedConnection);
 }

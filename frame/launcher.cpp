@@ -284,7 +284,7 @@ bool TLinkEndpoint::Listen(const QString &ClassName)
     FServer = server;
     FClassName = ClassName;
     localEndpoints().insert(name, this);
-    connect(FServer, &QLocalServer::newConnection, this, &TLinkEndpoint::acceptConnections);
+    connect(FServer, &QLocalServer::newConnection, this, [this] { Guarded(this, [this] { acceptConnections(); }); });
     return true;
 }
 
@@ -320,7 +320,8 @@ void TLinkEndpoint::acceptConnections()
 {
     while (FServer && FServer->hasPendingConnections()) {
         QLocalSocket *socket = FServer->nextPendingConnection();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket] { Guarded(this, [&] { readRequests(socket); }); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
             readRequests(socket);

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <frame/exceptions.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -123,6 +125,6 @@ void TQtDialogs::PrintPreview(QWidget *parent, TPrintDocument &doc)
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(doc.Title());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&doc](QPrinter *p) { doc.Print(*p); });
+                     [&doc, &preview](QPrinter *p) { Guarded(&preview, [&] { doc.Print(*p); }); });
     preview.exec();
 }

@@ -195,6 +195,7 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *, QEvent *event) override
     {
+        // Only a flag is touched here: nothing can throw.
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous())
             gShiftOverride.reset();
         return false;

@@ -2,6 +2,7 @@
 
 #include <controls/labels.h>
 #include <frame/big5.h>
+#include <frame/exceptions.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
 #include <gui/application.h>
@@ -340,10 +341,10 @@ bool TfmBase::event(QEvent *event)
     case QEvent::WinIdChange:
         // The native window was made (again): the window-parameters step runs each time.
         if (internalWinId())
-            CreateParams();
+            Guarded(this, [this] { CreateParams(); });
         break;
     case QEvent::WindowActivate:
-        FormActivate();
+        Guarded(this, [this] { FormActivate(); });
         break;
     default:
         break;
@@ -357,7 +358,8 @@ bool TfmBase::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         // A key that the focused control passes on to its parents comes by again: take it once only.
         const QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (w == target && w->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event))) {
+        if (w == target && w->window() == this &&
+            Guarded(this, false, [&] { return FormKeyDown(static_cast<QKeyEvent *>(event)); })) {
             event->accept();
             return true;
         }
@@ -384,16 +386,22 @@ void TfmBase::setVisible(bool visible)
 void TfmBase::showEvent(QShowEvent *event)
 {
     if (!FCreated)
-        AfterConstruction();
+        Guarded(this, [this] { AfterConstruction(); });
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        Guarded(this, [this] { FormShow(); });
 }
 
 void TfmBase::closeEvent(QCloseEvent *event)
 {
+    // A close question that fails keeps the window open.
     bool CanClose = true;
-    FormCloseQuery(CanClose);
+    Guarded(this, [&] {
+        CanClose = false;
+        bool answer = true;
+        FormCloseQuery(answer);
+        CanClose = answer;
+    });
     if (CanClose)
         event->accept();
     else
