@@ -214,24 +214,11 @@ void THCustomComboBox::focusInEvent(QFocusEvent *e)
 void THCustomComboBox::focusOutEvent(QFocusEvent *e)
 {
     Guarded(this, [&] {
-        if (!FFocus.Entered())
-            return;
-        if (!EntryKeys::FocusLeftTo(this)) {
-            QComboBox::focusOutEvent(e);
-            return;
-        }
-        FFocus.Leave();
-        QPointer<THCustomComboBox> self(this);
-        EntryKeys::TExitScope scope(this);
-        const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
-        if (!self)
-            return;
-        if (!leave) {
-            FFocus.TakeBack(this);
-            return;
-        }
-        QComboBox::focusOutEvent(e);
-        if (OnExit)
-            OnExit(this);
+        FFocus.Leaving(this, this,
+                       {[this] { return LeavesUnasked(FDestroying) || DoValid(); },
+                        [this, e] { QComboBox::focusOutEvent(e); }, nullptr, [this] {
+                            if (OnExit)
+                                OnExit(this);
+                        }});
     });
 }

@@ -308,8 +308,7 @@ void THCustomEdit::FillOnExit()
 bool THCustomEdit::CanExit()
 {
     FillOnExit();
-    // A control that is going away or can no longer hold the focus is not asked.
-    if (FDestroying || !isVisible() || !isEnabled())
+    if (LeavesUnasked(FDestroying))
         return true;
     return DoValid() && PlatformExit();
 }
@@ -317,34 +316,11 @@ bool THCustomEdit::CanExit()
 void THCustomEdit::focusOutEvent(QFocusEvent *e)
 {
     Guarded(this, [&] {
-        // A focus-out without a focus-in (the focus was taken back before it arrived here), or one to another
-        // window or a popup, is no leaving.
-        if (!FFocus.Entered())
-            return;
-        if (!EntryKeys::FocusLeftTo(this)) {
-            QLineEdit::focusOutEvent(e);
-            return;
-        }
-        FFocus.Leave();
-        QPointer<THCustomEdit> self(this);
-        EntryKeys::TExitScope scope(this);
-        bool leave = true;
-        try {
-            leave = CanExit();
-        } catch (...) {
-            if (self)
-                QLineEdit::focusOutEvent(e);
-            throw;
-        }
-        if (!self)
-            return;
-        if (!leave) {
-            FFocus.TakeBack(this);
-            AfterRefusal();
-            return;
-        }
-        QLineEdit::focusOutEvent(e);
-        if (OnExit)
-            OnExit(this);
+        FFocus.Leaving(this, this,
+                       {[this] { return CanExit(); }, [this, e] { QLineEdit::focusOutEvent(e); },
+                        [this] { AfterRefusal(); }, [this] {
+                            if (OnExit)
+                                OnExit(this);
+                        }});
     });
 }

@@ -152,21 +152,12 @@ bool THCustomRadioGroup::ButtonKey(QRadioButton *b, QKeyEvent *e)
 
 bool THCustomRadioGroup::ButtonFocusOut(QRadioButton *b, QFocusEvent *)
 {
-    if (!FFocus.Entered() || !EntryKeys::FocusLeftTo(this))
-        return false;
-    FFocus.Leave();
-    QPointer<THCustomRadioGroup> self(this);
-    EntryKeys::TExitScope scope(this);
-    const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
-    if (!self)
-        return true;
-    if (!leave) {
-        FFocus.TakeBack(b);
-        return true;
-    }
-    if (OnExit)
-        OnExit(this);
-    return false;
+    // The button gets its own focus-out from the filter's answer, so nothing is handed on here.
+    return FFocus.Leaving(this, b,
+                          {[this] { return LeavesUnasked(FDestroying) || DoValid(); }, nullptr, nullptr, [this] {
+                               if (OnExit)
+                                   OnExit(this);
+                           }});
 }
 
 bool THCustomRadioGroup::eventFilter(QObject *watched, QEvent *event)
