@@ -497,6 +497,13 @@ TEST_F(BaseWindow, MessagePanelAndBoxes)
     EXPECT_EQ(dialogs.Messages[1].Buttons, mbYesNo);
     EXPECT_EQ(dialogs.Messages[2].Type, TMsgDlgType::mtInformation);
     EXPECT_EQ(dialogs.Texts(), QStringList({"錯誤", "確定?", "完成"}));
+
+    // A flow that asks several questions gets its answers in order, then the standing one.
+    dialogs.Answers = {mrYes, mrCancel};
+    EXPECT_EQ(w->AskConfirm("一?", mbYesNoCancel), mrYes);
+    EXPECT_EQ(w->AskConfirm("二?", mbYesNoCancel), mrCancel);
+    EXPECT_EQ(w->AskConfirm("三?", mbYesNoCancel), mrNo);
+    EXPECT_TRUE(dialogs.Answers.isEmpty());
 }
 
 // ---- the launcher's commands

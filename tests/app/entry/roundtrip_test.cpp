@@ -10,6 +10,7 @@
 #include <frame/big5.h>
 #include <navigator/speedbutton.h>
 
+#include "entrywindow.h"
 #include "recordprint.h"
 
 #include <common/printers.h>
@@ -51,14 +52,7 @@ void typeInto(QWidget *field, const QString &text)
     }
 }
 
-std::unique_ptr<TfmBase1> newWindow()
-{
-    auto w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    return w;
-}
+std::unique_ptr<TfmBase1> newWindow() { return OpenEntryWindow(); }
 
 void clickAnswer(THRadioGroup *group, int index)
 {
