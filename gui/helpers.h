@@ -1,15 +1,16 @@
 #pragma once
-// Free-standing helpers of the widget layer that the frame, the entry controls and the data core share:
-// published properties by name, keyboard and focus helpers.
+// Free-standing helpers of the widget layer that the frame and the entry controls share: published properties
+// by name, keyboard and focus helpers. The field lists and the default input method are the ground's; they come
+// along for the controls that use both.
+
+#include <frame/fieldlists.h>
+#include <frame/ime.h>
 
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <Qt>
-
-#include <frame/fieldlists.h>
-#include <frame/ime.h>
 
 class QObject;
 class QWidget;

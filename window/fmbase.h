@@ -25,7 +25,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class TSharedMemory;
 class TLinkEndpoint;
