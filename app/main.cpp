@@ -1,10 +1,10 @@
 // kdx5172: the application entry program. Its command line is the launcher's eight positional parameters.
 #include <app/entry/fmbase1.h>
 #include <app/report/applyprint.h>
-#include <frame/application.h>
-#include <frame/fonts.h>
-#include <frame/helpers.h>
 #include <frame/launcher.h>
+#include <gui/application.h>
+#include <gui/fonts.h>
+#include <gui/helpers.h>
 
 #include <memory>
 

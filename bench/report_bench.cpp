@@ -3,7 +3,7 @@
 // Every round prints a different application (no layout of an earlier round can be reused); the two sides
 // alternate which goes first, and the medians of all rounds are compared.
 #include <app/report/applyprint.h>
-#include <frame/fonts.h>
+#include <app/report/printfont.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -302,7 +302,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    InstallFontSubstitutions();
+    InstallPrintFont();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
 
     std::printf("report_bench: a maximal application to PDF, a different one each round, %d rounds interleaved,\n"

@@ -1,6 +1,5 @@
 #include "launcher.h"
 
-#include "application.h"
 #include "big5.h"
 
 #include <QCryptographicHash>
@@ -407,7 +406,7 @@ bool TLinkEndpoint::Listen(const QString &ClassName)
     FServer = server;
     FClassName = ClassName;
     localEndpoints().insert(name, this);
-    connect(FServer, &QLocalServer::newConnection, this, &TLinkEndpoint::acceptConnections);
+    connect(FServer, &QLocalServer::newConnection, this, [this] { Guarded(this, [this] { acceptConnections(); }); });
     return true;
 }
 
@@ -435,7 +434,7 @@ qintptr TLinkEndpoint::Dispatch(quint16 Msg, qintptr WParam, qintptr LParam)
         return 0;
     const auto handler = OnMessage;   // the handler may destroy this endpoint
     qintptr result = 0;
-    RunHandled(this, [&] { result = handler(this, Msg, WParam, LParam); });
+    Guarded(this, [&] { result = handler(this, Msg, WParam, LParam); });
     return result;
 }
 
@@ -443,7 +442,8 @@ void TLinkEndpoint::acceptConnections()
 {
     while (FServer && FServer->hasPendingConnections()) {
         QLocalSocket *socket = FServer->nextPendingConnection();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket] { Guarded(this, [&] { readRequests(socket); }); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
             readRequests(socket);

@@ -1,6 +1,5 @@
 #include "log.h"
 
-#include "application.h"
 #include "big5.h"
 #include "exceptions.h"
 
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
-#include <QWidget>
 
 namespace {
 
@@ -163,13 +161,12 @@ void AppException(QObject *Sender, const std::exception &E)
         return;
     try {
         WriteLog(ErrorEntry(Sender, E));
-        TApplication::ShowException(E);
+        ShowErrorDisplay(Sender, E);
     } catch (...) {
     }
 }
 
 void InstallAppException()
 {
-    if (auto *app = TApplication::Instance())
-        app->OnException = AppException;
+    SetErrorHandler(AppException);
 }

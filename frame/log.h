@@ -38,5 +38,5 @@ void TrimLog();
 
 // The application-wide handler: logs the error entry, then shows the error in the standard error box.
 void AppException(QObject *Sender, const std::exception &E);
-// Makes AppException the handler of the running TApplication.
+// Makes AppException the application's error handler.
 void InstallAppException();

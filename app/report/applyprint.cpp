@@ -1,8 +1,8 @@
 #include "applyprint.h"
 
+#include "printfont.h"
+
 #include <frame/big5.h>
-#include <frame/dialogs.h>
-#include <frame/fonts.h>
 
 #include <optional>
 
@@ -204,7 +204,7 @@ TApplyPrinter::TApplyPrinter(QObject *parent)
       KDX5172_R02(new TKDX5172_R02(this)), KDX5172_R04(new TKDX5172_R04(this)),
       QRCompositeReport1(new TQRCompositeReport(this))
 {
-    InstallFontSubstitutions();
+    InstallPrintFont();
     QRCompositeReport1->setObjectName(QStringLiteral("QRCompositeReport1"));
     QRCompositeReport1->ReportTitle = QStringLiteral("受託物品試驗或其他技術服務申請書");
     QRCompositeReport1->OnAddReports = [this](TQRCompositeReport *sender) { QRCompositeReport1AddReports(sender); };
@@ -268,12 +268,6 @@ void TApplyPrinter::QRCompositeReport1AddReports(TQRCompositeReport *Sender)
         Sender->Reports.append(KDX5172_R03);
     if (FTestItemsAttached)
         Sender->Reports.append(KDX5172_R04);
-}
-
-void TApplyPrinter::PrintApplication(QWidget *parent, const TApplyRecord &application)
-{
-    FillSlots(application);
-    Dialogs().PrintPreview(parent, *QRCompositeReport1);
 }
 
 int TApplyPrinter::SaveApplicationPdf(const TApplyRecord &application, const QString &fileName)

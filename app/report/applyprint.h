@@ -1,6 +1,6 @@
 #pragma once
 // Printing an application: the slots of the reports filled from a TApplyRecord, the attachments chosen at
-// every prepare, the long slots sized as they print, then the preview or a PDF file.
+// every prepare, the long slots sized as they print; the composite then goes to the preview or a PDF.
 
 #include "layouts.h"
 
@@ -10,8 +10,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 // "（如附件)": a full-width opening bracket and a half-width closing one.
 QString AttachmentMarker();
@@ -67,8 +65,6 @@ public:
     // The composite's page list: the main form, then the attachments the last filled application needs.
     void QRCompositeReport1AddReports(TQRCompositeReport *Sender);
 
-    // The print command: fills the slots and shows the preview (through Dialogs()) until it is closed.
-    void PrintApplication(QWidget *parent, const TApplyRecord &application);
     // Fills the slots and writes the pages the preview would show as PDF; returns the page count.
     int SaveApplicationPdf(const TApplyRecord &application, const QString &fileName);
 

@@ -504,6 +504,11 @@ void TQRCompositeReport::PaintPage(int page, QPainter &painter)
     painter.restore();
 }
 
+void TQRCompositeReport::Print(QPagedPaintDevice &device)
+{
+    PrintDocument(*this, device);
+}
+
 int TQRCompositeReport::SaveToPdf(QIODevice &device)
 {
     QPdfWriter writer(&device);
@@ -525,4 +530,15 @@ int TQRCompositeReport::SaveToPdf(const QString &fileName)
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
     file.close();
     return pages;
+}
+
+void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device)
+{
+    const int pages = doc.Prepare();
+    QPainter painter(&device);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        doc.PaintPage(page, painter);
+    }
 }

@@ -2,7 +2,7 @@
 // The least report engine the application form needs: pages of bands, labels, memos and shapes laid out in
 // millimetres and painted by one routine for the preview, the printer, PDF and a test's image alike.
 
-#include <frame/dialogs.h>
+#include <frame/printdocument.h>
 
 #include <QFont>
 #include <QList>
@@ -19,6 +19,7 @@
 class QIODevice;
 class QPainter;
 class QPaintDevice;
+class QPagedPaintDevice;
 class TQRBand;
 class TQRLabel;
 class TQuickRep;
@@ -219,6 +220,7 @@ public:
     QPageLayout PageLayout() const override { return TQuickRep::DefaultPageLayout(); }
     int Prepare() override;
     void PaintPage(int page, QPainter &painter) override;
+    void Print(QPagedPaintDevice &device) override;
 
     // The report and its own page that the document's page (0-based) belongs to, after Prepare.
     struct TPageRef {
@@ -232,3 +234,6 @@ public:
 private:
     QList<TPageRef> FPages;
 };
+
+// Prepares doc and paints every page on the device's pages: the preview, the printer and PDF alike.
+void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device);

@@ -1,6 +1,6 @@
 #include "layouts.h"
 
-#include <frame/fonts.h>
+#include "printfont.h"
 
 #include <iterator>
 

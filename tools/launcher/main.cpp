@@ -1,6 +1,7 @@
 // kdx-launcher: a small stand-in for the menu program. It holds the shared block, listens under the menu's window
 // class name, starts a program of the family with its launch parameters, prints every server name it is told and
 // sends the program the menu's commands.
+#include <frame/exceptions.h>
 #include <frame/launcher.h>
 
 #include <QCoreApplication>
@@ -111,21 +112,23 @@ void readInput(QObject *context, std::function<void(const QString &)> onLine, st
     auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, context);
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(notifier, &QSocketNotifier::activated, context, [=] {
-        char chunk[512];
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            notifier->setEnabled(false);
-            onEnd();
-            return;
-        }
-        buffer->append(chunk, n);
-        qsizetype nl;
-        while ((nl = buffer->indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(buffer->left(nl)).trimmed();
-            buffer->remove(0, nl + 1);
-            if (!line.isEmpty())
-                onLine(line);
-        }
+        Guarded(context, [&] {
+            char chunk[512];
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n <= 0) {
+                notifier->setEnabled(false);
+                onEnd();
+                return;
+            }
+            buffer->append(chunk, n);
+            qsizetype nl;
+            while ((nl = buffer->indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(buffer->left(nl)).trimmed();
+                buffer->remove(0, nl + 1);
+                if (!line.isEmpty())
+                    onLine(line);
+            }
+        });
     });
 #else
     Q_UNUSED(context);

@@ -1,7 +1,7 @@
 // What the user sees of the entry window: its size in read-only mode, the faces of its captions.
 #include <app/entry/fmbase1.h>
 #include <controls/pagecontrol.h>
-#include <frame/fonts.h>
+#include <gui/fonts.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
 

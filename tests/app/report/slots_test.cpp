@@ -2,10 +2,10 @@
 #include "sample.h"
 
 #include <app/report/applyprint.h>
+#include <app/report/printfont.h>
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <frame/big5.h>
-#include <frame/fonts.h>
 
 #include <gtest/gtest.h>
 
@@ -165,7 +165,7 @@ TEST(TestItems, CodeHyphenNameAndIdeographicComma)
 // The box holds nine lines; what does not fit goes on the attachment, cut between items.
 TEST(TestItems, WhatDoesNotFitTheBoxGoesOnTheAttachment)
 {
-    InstallFontSubstitutions();
+    InstallPrintFont();
     TKDX5172_R01 main;
     const TQRLabel &box = *main.Label(QStringLiteral("QRLabel68"));
     const QStringList marked = {kMarker};
@@ -322,16 +322,5 @@ TEST_F(FillSlots, AttachmentsAreChosenAtEveryPrepare)
     Printer.FillSlots(a);
     EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03"}));
     EXPECT_EQ(label("QRLabel68")->Caption, TestItemsText(a.TestItems));
-}
-
-TEST_F(FillSlots, PrintCommandOpensOnePreviewOfThePreparedPages)
-{
-    TTestDialogs dialogs;
-    Printer.PrintApplication(nullptr, MaximalApplication());
-    EXPECT_EQ(dialogs.Previews, 1);
-    EXPECT_GE(dialogs.PreviewPages, 3);
-    Printer.PrintApplication(nullptr, TApplyRecord());
-    EXPECT_EQ(dialogs.Previews, 2);
-    EXPECT_EQ(dialogs.PreviewPages, 1);
 }
 } // namespace

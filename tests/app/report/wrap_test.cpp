@@ -1,9 +1,9 @@
 // Wrapping with the form's faces: every line breaks where re-measuring the whole growing line breaks it,
 // and a wrap that stops early gives the first lines of the whole wrap.
 #include <app/report/engine.h>
+#include <app/report/printfont.h>
 #include <common/printers.h>
 #include <frame/big5.h>
-#include <frame/fonts.h>
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ const double kWidths[] = {190.8, 186.5, 168.8, 139.2, 125.1, 122.0, 102.7, 67.5,
 
 TEST(WrapWithTheFormsFaces, BreaksEveryLineWhereMeasuringTheWholeLineDoes)
 {
-    InstallFontSubstitutions();
+    InstallPrintFont();
     const QStringList texts = tableTexts();
     int lines = 0;
     for (const TFace &face : kFaces) {
@@ -148,7 +148,7 @@ TEST(WrapWithTheFormsFaces, BreaksEveryLineWhereMeasuringTheWholeLineDoes)
 
 TEST(WrapWithTheFormsFaces, StoppingEarlyKeepsTheFirstLines)
 {
-    InstallFontSubstitutions();
+    InstallPrintFont();
     QFont font(PrintFontFamily());
     font.setPointSize(12);
     const TQRTextMeasure measure(font);

@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "dialogs.h"
-#include "exceptions.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -39,6 +38,7 @@ public:
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    SetErrorDisplay([](QObject *, const std::exception &e) { ShowException(e); });
     // Qt's own dialogs (file dialogs, print preview, print dialog, message box buttons) speak Traditional
     // Chinese as the rest of the screen does, whatever the machine's language; the file types they name come
     // from the default locale.
@@ -51,7 +51,10 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
         delete qt;
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    SetErrorDisplay(nullptr);
+}
 
 TApplication *TApplication::Instance()
 {
@@ -63,41 +66,16 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const EAbort &) {
+        ++FNetCatches;
     } catch (const std::exception &e) {
-        HandleException(receiver, e);
+        ++FNetCatches;
+        HandleError(receiver, e);
     }
     return false;
-}
-
-void TApplication::HandleException(QObject *sender, const std::exception &e)
-{
-    if (dynamic_cast<const EAbort *>(&e))
-        return;
-    try {
-        if (OnException)
-            OnException(sender, e);
-        else
-            ShowException(e);
-    } catch (...) {
-        // An error inside the handler is dropped: the net itself must never throw.
-    }
 }
 
 void TApplication::ShowException(const std::exception &e)
 {
     QApplication::beep();
     Dialogs().Message(QApplication::activeWindow(), TMsgDlgType::mtError, ExceptionMessage(e), mbOK);
-}
-
-void RunHandled(QObject *sender, const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        if (auto *app = TApplication::Instance())
-            app->HandleException(sender, e);
-        else
-            TApplication::ShowException(e);
-    }
 }

@@ -1,6 +1,6 @@
 // The real dialogs of the dialog service, opened as the program opens them: every text they show is Chinese.
 #include <common/printers.h>
-#include <frame/dialogs.h>
+#include <gui/dialogs.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -121,6 +122,11 @@ struct TOnePage : TPrintDocument {
     }
     int Prepare() override { return 1; }
     void PaintPage(int, QPainter &painter) override { painter.drawText(100, 100, QStringLiteral("申請書")); }
+    void Print(QPagedPaintDevice &device) override
+    {
+        QPainter painter(&device);
+        PaintPage(0, painter);
+    }
 };
 
 TEST(QtDialogs, FileDialogsSpeakChinese)
