@@ -10,42 +10,28 @@ namespace {
 const QString kVersion = QStringLiteral("VERSION");
 const QString kVer = QStringLiteral("Ver");
 
-// Removes what the file's writer counts as blanks (control characters and the space) from both ends;
-// a full-width space is text and stays.
-QString trimBlanks(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && s.at(to - 1).unicode() <= ' ')
-        --to;
-    return s.mid(from, to - from);
-}
-
 QString num(qsizetype n) { return QString::number(n); }
 
-QString answerLetter(TYesNoAnswer a, bool yesIsN)
+// An answer's letters: the field's letter for 是, the other for 否.
+QString answerLetter(const TFieldInfo &f, TYesNoAnswer a)
 {
+    const char other = f.YesLetter == 'N' ? 'Y' : 'N';
     switch (a) {
-    case ynYes: return yesIsN ? QStringLiteral("N") : QStringLiteral("Y");
-    case ynNo: return yesIsN ? QStringLiteral("Y") : QStringLiteral("N");
+    case ynYes: return QString(QLatin1Char(f.YesLetter));
+    case ynNo: return QString(QLatin1Char(other));
     case ynUnanswered: break;
     }
     return QStringLiteral("0");   // what the reader assumes for a missing key: unanswered again
 }
 
-TYesNoAnswer answerOf(const QString &v, bool yesIsN)
+TYesNoAnswer answerOf(const TFieldInfo &f, const QString &v)
 {
-    if (v == QLatin1String("N"))
-        return yesIsN ? ynYes : ynNo;
-    if (v == QLatin1String("Y"))
-        return yesIsN ? ynNo : ynYes;
-    return ynUnanswered;
+    if (v.size() != 1 || (v.at(0) != QLatin1Char('N') && v.at(0) != QLatin1Char('Y')))
+        return ynUnanswered;
+    return v.at(0) == QLatin1Char(f.YesLetter) ? ynYes : ynNo;
 }
 
-// SAMP_SIGN stores 是 as "N", SAMP_REFUND stores 是 as "Y".
-constexpr bool kSignYesIsN = true;
-constexpr bool kRefundYesIsN = false;
+constexpr TApplyGroup kFileGroups[] = {agApply, agProduct, agReport, agSample};
 
 struct TWrite {
     QString Section;
@@ -65,60 +51,37 @@ public:
         Items.append({section, key, value, label});
     }
 
-    void Text(const TApplyRecord &a, const QString &section, const char *key, bool trim)
-    {
-        const QString k = QLatin1String(key);
-        const QString &v = *a.Text(k);
-        Add(section, k, trim ? trimBlanks(v) : v, FindField(k)->Label);
-    }
-
-    void Lines(const TApplyRecord &a, const QString &section, const char *countKey, const char *stem)
-    {
-        const QString st = QLatin1String(stem);
-        const QStringList &lines = *a.Lines(st);
-        const QString label = FindField(st)->Label;
-        Add(section, QLatin1String(countKey), num(lines.size()), label);
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            Add(section, st + num(i), lines[i], label);
-    }
 };
 
 TWriteList buildWrites(const TApplyRecord &a)
 {
     TWriteList w;
     w.Add(kVersion, kVer, QLatin1String(kApplyFileVersion), kVer);
-
-    const QString apply = GroupSection(agApply);
-    for (const char *k : {"APPLNAME_ID", "APPLNAME_CHI", "APPLNAME_ENG", "ADDR_CHI", "ADDR_ENG", "APPL_TEL",
-                          "APPL_FAX", "APPL_EMAIL", "CONTACT", "CONTACT_TEL", "COPY_DELIVER_WAY", "COPY_CHI",
-                          "COPY_ENG", "PAY_COMPANY_ID", "PAY_COMPANY"})
-        w.Text(a, apply, k, false);
-
-    const QString product = GroupSection(agProduct);
-    for (const char *k : {"CCC_CODE", "CNAME", "ENAME", "TYPE", "MODEL"})
-        w.Text(a, product, k, true);
-    w.Lines(a, product, "OTHER_CHI_COUNT", "OTHER_CHI");
-    w.Lines(a, product, "OTHER_ENG_COUNT", "OTHER_ENG");
-    for (const char *k : {"PRO_COUNT", "SAM_COUNT", "TEST_KIND", "MCN_TYPE", "MCN_APPLNO"})
-        w.Text(a, product, k, true);
-
-    const QString report = GroupSection(agReport);
-    const QString idLabel = TestItemFields()[0].Label, nameLabel = TestItemFields()[1].Label;
-    w.Add(report, QStringLiteral("COUNT"), num(a.TestItems.size()), nameLabel);
-    for (qsizetype i = 0; i < a.TestItems.size(); ++i) {
-        w.Add(report, QStringLiteral("R_ID") + num(i), trimBlanks(a.TestItems[i].R_ID), idLabel);
-        w.Add(report, QStringLiteral("R_NAME") + num(i), trimBlanks(a.TestItems[i].R_NAME), nameLabel);
+    for (const TApplyGroup g : kFileGroups) {
+        const QString section = GroupSection(g);
+        if (g == agReport) {
+            const QList<TFieldInfo> &itemFields = TestItemFields();
+            w.Add(section, itemFields.constFirst().CountKey, num(a.TestItems.size()), itemFields.constLast().Label);
+            for (qsizetype i = 0; i < a.TestItems.size(); ++i)
+                for (const TFieldInfo &f : itemFields)
+                    w.Add(section, f.Key + num(i), TrimBlanks(a.TestItems[i].*f.ItemMember), f.Label);
+        }
+        for (const TFieldInfo &f : ApplyFields()) {
+            if (f.Group != g)
+                continue;
+            if (f.TextMember) {
+                const QString &v = a.*f.TextMember;
+                w.Add(section, f.Key, f.Trim ? TrimBlanks(v) : v, f.Label);
+            } else if (f.LinesMember) {
+                const QStringList &lines = a.*f.LinesMember;
+                w.Add(section, f.CountKey, num(lines.size()), f.Label);
+                for (qsizetype i = 0; i < lines.size(); ++i)
+                    w.Add(section, f.Key + num(i), lines[i], f.Label);
+            } else if (f.AnswerMember) {
+                w.Add(section, f.Key, answerLetter(f, a.*f.AnswerMember), f.Label);
+            }
+        }
     }
-
-    const QString sample = GroupSection(agSample);
-    w.Lines(a, sample, "SAMPLE_CHI_COUNT", "SAM_NAME_CHI");
-    w.Lines(a, sample, "SAMPLE_ENG_COUNT", "SAM_NAME_ENG");
-    w.Text(a, sample, "SAMP_ADDR", true);
-    w.Add(sample, QStringLiteral("SAMP_SIGN"), answerLetter(a.SAMP_SIGN, kSignYesIsN), FindField(u"SAMP_SIGN")->Label);
-    w.Add(sample, QStringLiteral("SAMP_REFUND"), answerLetter(a.SAMP_REFUND, kRefundYesIsN),
-          FindField(u"SAMP_REFUND")->Label);
-    w.Text(a, sample, "SAMP_DATE", true);
-    w.Text(a, sample, "SAMP_TIME", true);
     return w;
 }
 
@@ -142,7 +105,7 @@ void checkWrites(const TWriteList &w)
 // A count the file can use: a decimal whole number (sign allowed) no larger than the limit.
 bool parseCount(const QString &text, int &count)
 {
-    const QByteArray b = trimBlanks(text).toLatin1();
+    const QByteArray b = TrimBlanks(text).toLatin1();
     const char *first = b.constData(), *last = first + b.size();
     if (first != last && *first == '+')
         ++first;
@@ -154,84 +117,48 @@ bool parseCount(const QString &text, int &count)
     return true;
 }
 
-// Reads one section's keys in order; a count that cannot be used ends the load.
-class TReader
+// Reads the keys in the file's order; a count that cannot be used ends the load, naming its key.
+bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
 {
-public:
-    TReader(const TIniFile &ini, TApplyRecord &a) : FIni(ini), FApp(a) {}
-
-    void Section(TApplyGroup g) { FSection = GroupSection(g); }
-
-    QString Value(const QString &key, const QString &def = {}) const { return FIni.ReadString(FSection, key, def); }
-
-    void Text(const char *key)
-    {
-        const QString k = QLatin1String(key);
-        *FApp.Text(k) = trimBlanks(Value(k));
-    }
-
-    // False when the count was unusable; Stopped then names it.
-    bool Count(const char *key, int &n)
-    {
-        const QString k = QLatin1String(key);
-        if (parseCount(Value(k, QStringLiteral("0")), n))
+    QString section;
+    const auto value = [&](const QString &key, const QString &def = {}) { return ini.ReadString(section, key, def); };
+    const auto count = [&](const QString &key, int &n) {
+        if (parseCount(value(key, QStringLiteral("0")), n))
             return true;
-        Stopped = k;
+        stopped = key;
         return false;
+    };
+    for (const TApplyGroup g : kFileGroups) {
+        section = GroupSection(g);
+        if (g == agReport) {
+            const QList<TFieldInfo> &itemFields = TestItemFields();
+            int n = 0;
+            if (!count(itemFields.constFirst().CountKey, n))
+                return false;
+            for (int i = 0; i < n; ++i) {
+                TTestItem item;
+                for (const TFieldInfo &f : itemFields)
+                    item.*f.ItemMember = TrimBlanks(value(f.Key + num(i)));
+                a.TestItems.append(std::move(item));
+            }
+        }
+        for (const TFieldInfo &f : ApplyFields()) {
+            if (f.Group != g)
+                continue;
+            if (f.TextMember) {
+                a.*f.TextMember = TrimBlanks(value(f.Key));
+            } else if (f.LinesMember) {
+                int n = 0;
+                if (!count(f.CountKey, n))
+                    return false;
+                QStringList &lines = a.*f.LinesMember;
+                for (int i = 0; i < n; ++i)
+                    lines.append(value(f.Key + num(i)));
+            } else if (f.AnswerMember) {
+                a.*f.AnswerMember = answerOf(f, value(f.Key, QStringLiteral("0")));
+            }
+        }
     }
-
-    bool Lines(const char *countKey, const char *stem)
-    {
-        int n = 0;
-        if (!Count(countKey, n))
-            return false;
-        const QString st = QLatin1String(stem);
-        QStringList &lines = *FApp.Lines(st);
-        for (int i = 0; i < n; ++i)
-            lines.append(Value(st + num(i)));
-        return true;
-    }
-
-    QString Stopped;
-
-private:
-    const TIniFile &FIni;
-    TApplyRecord &FApp;
-    QString FSection;
-};
-
-bool readAll(TReader &r, TApplyRecord &a)
-{
-    r.Section(agApply);
-    for (const char *k : {"APPLNAME_ID", "APPLNAME_CHI", "APPLNAME_ENG", "ADDR_CHI", "ADDR_ENG", "APPL_TEL",
-                          "APPL_FAX", "APPL_EMAIL", "CONTACT", "CONTACT_TEL", "COPY_DELIVER_WAY", "COPY_CHI",
-                          "COPY_ENG", "PAY_COMPANY_ID", "PAY_COMPANY"})
-        r.Text(k);
-
-    r.Section(agProduct);
-    for (const char *k : {"CCC_CODE", "CNAME", "ENAME", "TYPE", "MODEL"})
-        r.Text(k);
-    if (!r.Lines("OTHER_CHI_COUNT", "OTHER_CHI") || !r.Lines("OTHER_ENG_COUNT", "OTHER_ENG"))
-        return false;
-    for (const char *k : {"PRO_COUNT", "SAM_COUNT", "TEST_KIND", "MCN_TYPE", "MCN_APPLNO"})
-        r.Text(k);
-
-    r.Section(agReport);
-    int count = 0;
-    if (!r.Count("COUNT", count))
-        return false;
-    for (int i = 0; i < count; ++i)
-        a.TestItems.append({trimBlanks(r.Value(QStringLiteral("R_ID") + num(i))),
-                            trimBlanks(r.Value(QStringLiteral("R_NAME") + num(i)))});
-
-    r.Section(agSample);
-    if (!r.Lines("SAMPLE_CHI_COUNT", "SAM_NAME_CHI") || !r.Lines("SAMPLE_ENG_COUNT", "SAM_NAME_ENG"))
-        return false;
-    r.Text("SAMP_ADDR");
-    a.SAMP_SIGN = answerOf(r.Value(QStringLiteral("SAMP_SIGN"), QStringLiteral("0")), kSignYesIsN);
-    a.SAMP_REFUND = answerOf(r.Value(QStringLiteral("SAMP_REFUND"), QStringLiteral("0")), kRefundYesIsN);
-    r.Text("SAMP_DATE");
-    r.Text("SAMP_TIME");
     return true;
 }
 
@@ -262,13 +189,10 @@ TLoadResult ReadApplyIni(const TIniFile &ini, TApplyRecord &Application)
         return result;
 
     Application.Clear();
-    TReader reader(ini, Application);
-    if (readAll(reader, Application)) {
+    if (readAll(ini, Application, result.StoppedKey))
         result.Outcome = loLoaded;
-    } else {
+    else
         result.Outcome = loStopped;
-        result.StoppedKey = reader.Stopped;
-    }
     return result;
 }
 
