@@ -22,6 +22,17 @@ QByteArray trimBytes(const QByteArray &b)
     return b.mid(from, to - from);
 }
 
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// The reading trims a value and takes one pair of matching quotes off it: such a value is stored inside
+// a pair of quotes so that it comes back as written. A quote or blank is never a Big5 second byte.
+bool needsQuotes(const QByteArray &v)
+{
+    if (v.isEmpty())
+        return false;
+    return isBlank(v.front()) || isBlank(v.back()) || (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front());
+}
+
 // Cut at a character boundary: a lead byte whose trail would fall past the limit goes too.
 QByteArray cutBytes(const QByteArray &b, int limit)
 {
@@ -150,7 +161,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
         return defaultValue;
     const TEntry &entry = FSections[s].Entries[e];
     QByteArray v = trimBytes(entry.Raw.mid(entry.ValueStart));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    if (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return Big5::decode(cutBytes(v, kMaxValueBytes));
 }
@@ -204,7 +215,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     }
     TSection &sec = FSections[s];
     TEntry entry;
-    entry.Raw = keyBytes + '=' + valueBytes;
+    entry.Raw = keyBytes + '=' + (needsQuotes(valueBytes) ? '"' + valueBytes + '"' : valueBytes);
     entry.Key = key;
     entry.ValueStart = int(keyBytes.size() + 1);
 

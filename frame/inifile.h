@@ -33,6 +33,8 @@ public:
 
     // Replaces the key's value in place, or adds the key at the end of its section, or the section at the end
     // of the text. Names and value must be Big5 text without line breaks (EConvertError otherwise).
+    // ReadString gives the value back exactly: one with blanks or matching quotes at its ends is stored
+    // inside one more pair of quotes; any other value is stored bare.
     void WriteString(const QString &section, const QString &key, const QString &value);
     // Removes the section with every line in it (every section of that name, so that none stays behind).
     void EraseSection(const QString &section);

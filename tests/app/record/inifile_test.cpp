@@ -42,6 +42,29 @@ TEST(IniFile, ReadsWithTheProfileRules)
     EXPECT_EQ(ini.ReadString(u("none"), u("a"), u("def")), u("def"));
 }
 
+TEST(IniFile, WhatIsWrittenIsReadBackExactly)
+{
+    // Values the profile reading would trim or unquote go inside one pair of quotes; the others stay bare.
+    const struct {
+        const char *value;
+        const char *stored;
+    } rows[] = {
+        {"plain", "plain"},          {"", ""},
+        {"\"A1\"", "\"\"A1\"\""},     {"'單引號'", "\"'單引號'\""},
+        {"  縮排", "\"  縮排\""},      {"tab\t", "\"tab\t\""},
+        {"\"", "\""},                 {"''", "\"''\""},
+        {"'x\"", "'x\""},             {"\"open", "\"open"},
+        {"in \"side\" q", "in \"side\" q"}, {"　全形　", "　全形　"},
+    };
+    for (const auto &r : rows) {
+        TIniFile ini = TIniFile::FromBytes({});
+        ini.WriteString(u("S"), u("k"), u(r.value));
+        EXPECT_EQ(ini.ToBytes(), kdx("[S]\nk=") + Big5::encode(u(r.stored)) + "\r\n") << r.value;
+        EXPECT_EQ(ini.ReadString(u("S"), u("k"), u("-")), u(r.value)) << r.value;
+        EXPECT_EQ(TIniFile::FromBytes(ini.ToBytes()).ReadString(u("s"), u("K"), u("-")), u(r.value)) << r.value;
+    }
+}
+
 TEST(IniFile, SectionNameEndsAtAClosingBracketThatIsNotASecondByte)
 {
     // 也 is 0xA4 0x5D in code page 950: its second byte looks like ']'.
