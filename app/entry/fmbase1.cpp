@@ -562,8 +562,8 @@ void TfmBase1::EditToGrid(bool append)
 {
     TTestItemGrid *g = AdvStringGrid1;
     const int row = append ? g->RowCount() - 1 : g->Row();
-    g->SetCells(1, row, HEdit19->Text().trimmed());
-    g->SetCells(2, row, HEdit20->Text().trimmed());
+    g->SetCells(1, row, TrimBlanks(HEdit19->Text()));
+    g->SetCells(2, row, TrimBlanks(HEdit20->Text()));
     if (append) {
         g->SetRowCount(g->RowCount() + 1);
         g->SetRow(g->RowCount() - 1);
@@ -588,8 +588,8 @@ void TfmBase1::AdvStringGrid1ClickCell(QObject *, int, int)
     if (!TabSheet3->isVisible())
         return;
     const int row = AdvStringGrid1->Row();
-    HEdit19->SetText(AdvStringGrid1->Cells(1, row).trimmed());
-    HEdit20->SetText(AdvStringGrid1->Cells(2, row).trimmed());
+    HEdit19->SetText(TrimBlanks(AdvStringGrid1->Cells(1, row)));
+    HEdit20->SetText(TrimBlanks(AdvStringGrid1->Cells(2, row)));
 }
 
 void TfmBase1::SpeedButton5Click(QObject *)
@@ -689,13 +689,13 @@ void TfmBase1::CheckApplyData()
         Abort();
     }
     if (answerOf(HRadioGroup1) == ynNo) {
-        if (HMaskEdit1->Text().trimmed().isEmpty()) {
+        if (TrimBlanks(HMaskEdit1->Text()).isEmpty()) {
             ShowInfo(hintOf(HMaskEdit1), mbOK);
             ShowPage(TabSheet4);
             HMaskEdit1->setFocus();
             Abort();
         }
-        if (HCodeBox3->Text().trimmed().isEmpty()) {
+        if (TrimBlanks(HCodeBox3->Text()).isEmpty()) {
             ShowInfo(hintOf(HCodeBox3), mbOK);
             ShowPage(TabSheet4);
             HCodeBox3->setFocus();

@@ -186,7 +186,7 @@ void TApplyRecord::Clear()
 bool TApplyRecord::EnglishRequiredFor(const QString &copyEng)
 {
     bool ok = false;
-    const int n = copyEng.trimmed().toInt(&ok, 10);   // out of 32-bit range fails, counting as 0
+    const int n = TrimBlanks(copyEng).toInt(&ok, 10);   // out of 32-bit range fails, counting as 0
     return ok && n >= 1;
 }
 
