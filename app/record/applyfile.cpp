@@ -3,6 +3,7 @@
 #include <frame/big5.h>
 #include <frame/inifile.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -33,73 +34,70 @@ TYesNoAnswer answerOf(const TFieldInfo &f, const QString &v)
 
 constexpr TApplyGroup kFileGroups[] = {agApply, agProduct, agReport, agSample};
 
-struct TWrite {
-    QString Section;
-    QString Key;
-    QString Value;
-    QString Label;
-};
-
-// Every key of one save in file order, built first so that nothing is written when one value is unusable.
-class TWriteList
+// The data sections of one save in file order. Each value is converted once, straight into its section's
+// text, and the conversion is its check: nothing is written to the file before every value has passed.
+class TWriter
 {
 public:
-    QList<TWrite> Items;
+    struct TSection {
+        QString Name;
+        TIniFile::TSectionText Text;
+    };
+    QList<TSection> Sections;
 
-    void Add(const QString &section, const QString &key, const QString &value, const QString &label)
+    void Section(TApplyGroup g) { Sections.append({GroupSection(g), {}}); }
+
+    void Add(const QByteArray &key, qsizetype index, const QString &value, const QString &label)
     {
-        Items.append({section, key, value, label});
+        if (!Sections.last().Text.Add(key, index, value))
+            Refuse(QString::fromLatin1(key) + (index >= 0 ? num(index) : QString()), value, label);
     }
 
+private:
+    [[noreturn]] static void Refuse(const QString &key, const QString &value, const QString &label)
+    {
+        if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+            throw EApplyFieldError(QStringLiteral("「%1」(%2)不可含有換行，無法儲存!").arg(label, key), key);
+        const int bad = Big5::firstUnencodable(value);
+        if (bad < 0)   // every character alone passes, together they do not come back
+            throw EConvertError(QStringLiteral("Invalid INI value: %1").arg(value));
+        const QString ch = value.at(bad).isHighSurrogate() ? value.mid(bad, 2) : value.mid(bad, 1);
+        throw EApplyFieldError(
+            QStringLiteral("「%1」(%2)含有 Big5 無法表示的字元「%3」，無法儲存!").arg(label, key, ch), key);
+    }
 };
 
-TWriteList buildWrites(const TApplyRecord &a)
+TWriter convertAll(const TApplyRecord &a)
 {
-    TWriteList w;
-    w.Add(kVersion, kVer, QLatin1String(kApplyFileVersion), kVer);
+    TWriter w;
     for (const TApplyGroup g : kFileGroups) {
-        const QString section = GroupSection(g);
+        w.Section(g);
         if (g == agReport) {
             const QList<TFieldInfo> &itemFields = TestItemFields();
-            w.Add(section, itemFields.constFirst().CountKey, num(a.TestItems.size()), itemFields.constLast().Label);
+            w.Add(itemFields.constFirst().CountKey.toLatin1(), -1, num(a.TestItems.size()), itemFields.constLast().Label);
+            const QByteArray stems[] = {itemFields[0].Key.toLatin1(), itemFields[1].Key.toLatin1()};
             for (qsizetype i = 0; i < a.TestItems.size(); ++i)
-                for (const TFieldInfo &f : itemFields)
-                    w.Add(section, f.Key + num(i), TrimBlanks(a.TestItems[i].*f.ItemMember), f.Label);
+                for (int k = 0; k < 2; ++k)
+                    w.Add(stems[k], i, TrimBlanks(a.TestItems[i].*itemFields[k].ItemMember), itemFields[k].Label);
         }
         for (const TFieldInfo &f : ApplyFields()) {
             if (f.Group != g)
                 continue;
+            const QByteArray key = f.Key.toLatin1();
             if (f.TextMember) {
                 const QString &v = a.*f.TextMember;
-                w.Add(section, f.Key, f.Trim ? TrimBlanks(v) : v, f.Label);
+                w.Add(key, -1, f.Trim ? TrimBlanks(v) : v, f.Label);
             } else if (f.LinesMember) {
                 const QStringList &lines = a.*f.LinesMember;
-                w.Add(section, f.CountKey, num(lines.size()), f.Label);
+                w.Add(f.CountKey.toLatin1(), -1, num(lines.size()), f.Label);
                 for (qsizetype i = 0; i < lines.size(); ++i)
-                    w.Add(section, f.Key + num(i), lines[i], f.Label);
+                    w.Add(key, i, lines[i], f.Label);
             } else if (f.AnswerMember) {
-                w.Add(section, f.Key, answerLetter(f, a.*f.AnswerMember), f.Label);
+                w.Add(key, -1, answerLetter(f, a.*f.AnswerMember), f.Label);
             }
         }
     }
     return w;
-}
-
-void checkWrites(const TWriteList &w)
-{
-    for (const TWrite &item : w.Items) {
-        if (item.Value.contains(QLatin1Char('\n')) || item.Value.contains(QLatin1Char('\r')))
-            throw EApplyFieldError(QStringLiteral("「%1」(%2)不可含有換行，無法儲存!").arg(item.Label, item.Key),
-                                   item.Key);
-        bool ok = false;
-        Big5::encode(item.Value, ok);
-        if (const int bad = ok ? -1 : Big5::firstUnencodable(item.Value); bad >= 0) {
-            const QString ch = item.Value.at(bad).isHighSurrogate() ? item.Value.mid(bad, 2) : item.Value.mid(bad, 1);
-            throw EApplyFieldError(
-                QStringLiteral("「%1」(%2)含有 Big5 無法表示的字元「%3」，無法儲存!").arg(item.Label, item.Key, ch),
-                item.Key);
-        }
-    }
 }
 
 // A count the file can use: a decimal whole number (sign allowed) no larger than the limit.
@@ -117,15 +115,41 @@ bool parseCount(const QString &text, int &count)
     return true;
 }
 
+// A numbered key built in one buffer for a run of reads.
+class TKeyBuffer
+{
+public:
+    const QString &Of(const QString &stem, int i)
+    {
+        char16_t digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + i % 10);
+            i /= 10;
+        } while (i > 0);
+        FKey.resize(stem.size() + n);   // the buffer is never shared, so this keeps its room
+        QChar *d = FKey.data();
+        std::copy(stem.cbegin(), stem.cend(), d);
+        d += stem.size();
+        while (n > 0)
+            *d++ = QChar(digits[--n]);
+        return FKey;
+    }
+
+private:
+    QString FKey;
+};
+
 // Reads the keys in the file's order; a count that cannot be used ends the load, naming its key.
 bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
 {
     QString section;
-    const auto value = [&](const QString &key, const QString &def = {}) { return ini.ReadString(section, key, def); };
-    const auto count = [&](const QString &key, int &n) {
-        if (parseCount(value(key, QStringLiteral("0")), n))
+    TKeyBuffer key;
+    const auto value = [&](const QString &k, const QString &def = {}) { return ini.ReadString(section, k, def); };
+    const auto count = [&](const QString &k, int &n) {
+        if (parseCount(value(k, QStringLiteral("0")), n))
             return true;
-        stopped = key;
+        stopped = k;
         return false;
     };
     for (const TApplyGroup g : kFileGroups) {
@@ -135,10 +159,11 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
             int n = 0;
             if (!count(itemFields.constFirst().CountKey, n))
                 return false;
+            a.TestItems.reserve(n);
             for (int i = 0; i < n; ++i) {
                 TTestItem item;
                 for (const TFieldInfo &f : itemFields)
-                    item.*f.ItemMember = TrimBlanks(value(f.Key + num(i)));
+                    item.*f.ItemMember = TrimBlanks(value(key.Of(f.Key, i)));
                 a.TestItems.append(std::move(item));
             }
         }
@@ -152,8 +177,9 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
                 if (!count(f.CountKey, n))
                     return false;
                 QStringList &lines = a.*f.LinesMember;
+                lines.reserve(n);
                 for (int i = 0; i < n; ++i)
-                    lines.append(value(f.Key + num(i)));
+                    lines.append(value(key.Of(f.Key, i)));
             } else if (f.AnswerMember) {
                 a.*f.AnswerMember = answerOf(f, value(f.Key, QStringLiteral("0")));
             }
@@ -169,17 +195,11 @@ QString SaveDoneMessage() { return QStringLiteral("儲存完畢!"); }
 
 void WriteApplyIni(TIniFile &ini, const TApplyRecord &Application)
 {
-    const TWriteList writes = buildWrites(Application);
-    checkWrites(writes);
-    QString erased;
-    for (const TWrite &w : writes.Items) {
-        // Each data section is erased once, just before its first key, so it comes back whole at the end.
-        if (w.Section != kVersion && w.Section != erased) {
-            ini.EraseSection(w.Section);
-            erased = w.Section;
-        }
-        ini.WriteString(w.Section, w.Key, w.Value);
-    }
+    TWriter w = convertAll(Application);
+    ini.WriteString(kVersion, kVer, QLatin1String(kApplyFileVersion));
+    // Each data section is erased and written again whole, so it comes back at the end in its order.
+    for (TWriter::TSection &section : w.Sections)
+        ini.ReplaceSection(section.Name, std::move(section.Text));
 }
 
 TLoadResult ReadApplyIni(const TIniFile &ini, TApplyRecord &Application)

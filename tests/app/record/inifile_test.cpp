@@ -21,6 +21,24 @@ TEST(IniFile, WritesInPlaceAddsAtSectionEndAndKeepsEverythingElse)
     EXPECT_EQ(ini.ReadSection(u("a")), (QStringList{u("X"), u("z")}));
 }
 
+TEST(IniFile, RewritingAKeyKeepsOneLineAndTheFirstOfTwoWins)
+{
+    TIniFile ini = TIniFile::FromBytes("[S]\nk=1\nK=2\nother=x\n");
+    EXPECT_EQ(ini.ReadString(u("s"), u("k"), u("-")), u("1"));   // the first line of a key is read
+    for (const char *v : {"a", "b", "c"}) {
+        ini.WriteString(u("S"), u("K"), u(v));
+        EXPECT_EQ(ini.ReadString(u("S"), u("k"), u("-")), u(v));
+    }
+    ini.WriteString(u("S"), u("new"), u("n"));
+    ini.WriteString(u("S"), u("NEW"), u("m"));
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[S]\r\nK=c\r\nK=2\r\nother=x\r\nNEW=m\r\n"));
+    // Read in file order, then out of it: the same values either way.
+    const QStringList keys{u("other"), u("k"), u("new"), u("OTHER")};
+    for (const QString &k : keys)
+        EXPECT_NE(ini.ReadString(u("S"), k, u("-")), u("-")) << k.toStdString();
+    EXPECT_EQ(ini.ReadString(u("S"), u("missing"), u("-")), u("-"));
+}
+
 TEST(IniFile, EraseRemovesEverySectionOfThatName)
 {
     TIniFile ini = TIniFile::FromBytes("[S]\na=1\n[T]\nb=2\n[s]\na=old\n");
