@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -277,6 +279,13 @@ public:
         if (++FFill == 8)
             Flush();
     }
+    // Eight bytes or, at the end, fewer; only when no byte is pending.
+    void AddWord(quint64 word, int bytes)
+    {
+        FWord = word;
+        FFill = bytes;
+        Flush();
+    }
     quint32 Result()
     {
         if (FFill)
@@ -316,6 +325,36 @@ unsigned codeOf(char c) { return static_cast<unsigned char>(c); }
 unsigned codeOf(QChar c) { return c.unicode(); }
 
 // The hash of a name's folded form; an ASCII name is folded on the way, any other through foldKey.
+template <typename View>
+quint32 keyHash(View key, bool &ascii);
+
+// A name in the file: eight bytes folded at once, the same hash as byte by byte.
+template <>
+quint32 keyHash(QByteArrayView key, bool &ascii)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = kOnes * 0x80;
+    THash h;
+    for (qsizetype at = 0; at < key.size(); at += 8) {
+        const int n = int(std::min<qsizetype>(8, key.size() - at));
+        uchar bytes[8] = {};
+        std::memcpy(bytes, key.data() + at, size_t(n));
+        quint64 w = qFromLittleEndian<quint64>(bytes);   // the first byte lowest, as THash fills its word
+        if (w & kHigh) {
+            ascii = false;
+            TFolded folded;
+            foldKey(key, folded);
+            return hashOf(folded);
+        }
+        const quint64 fromA = w + kOnes * (0x80 - 'A');       // high bit: the byte is 'A' or above
+        const quint64 pastZ = w + kOnes * (0x80 - 'Z' - 1);   // high bit: the byte is past 'Z'
+        w |= ((fromA & ~pastZ) & kHigh) >> 2;
+        h.AddWord(w, n);
+    }
+    ascii = true;
+    return h.Result();
+}
+
 template <typename View>
 quint32 keyHash(View key, bool &ascii)
 {

@@ -23,7 +23,7 @@ TEST(IniFile, WritesInPlaceAddsAtSectionEndAndKeepsEverythingElse)
 
 TEST(IniFile, RewritingAKeyKeepsOneLineAndTheFirstOfTwoWins)
 {
-    TIniFile ini = TIniFile::FromBytes("[S]\nk=1\nK=2\nother=x\n");
+    TIniFile ini = TIniFile::FromBytes("[S]\nk=1\nK=2\nother=x\nSample_Chi_Count_17=y\n");
     EXPECT_EQ(ini.ReadString(u("s"), u("k"), u("-")), u("1"));   // the first line of a key is read
     for (const char *v : {"a", "b", "c"}) {
         ini.WriteString(u("S"), u("K"), u(v));
@@ -31,9 +31,9 @@ TEST(IniFile, RewritingAKeyKeepsOneLineAndTheFirstOfTwoWins)
     }
     ini.WriteString(u("S"), u("new"), u("n"));
     ini.WriteString(u("S"), u("NEW"), u("m"));
-    EXPECT_EQ(ini.ToBytes(), QByteArray("[S]\r\nK=c\r\nK=2\r\nother=x\r\nNEW=m\r\n"));
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[S]\r\nK=c\r\nK=2\r\nother=x\r\nSample_Chi_Count_17=y\r\nNEW=m\r\n"));
     // Read in file order, then out of it: the same values either way.
-    const QStringList keys{u("other"), u("k"), u("new"), u("OTHER")};
+    const QStringList keys{u("other"), u("k"), u("new"), u("OTHER"), u("SAMPLE_CHI_COUNT_17"), u("k")};
     for (const QString &k : keys)
         EXPECT_NE(ini.ReadString(u("S"), k, u("-")), u("-")) << k.toStdString();
     EXPECT_EQ(ini.ReadString(u("S"), u("missing"), u("-")), u("-"));
