@@ -4,7 +4,6 @@
 #include <frame/exceptions.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <QVarLengthArray>
@@ -12,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,21 +185,29 @@ enum TEncoded { enDone, enLineBreak, enOther };
 TEncoded encodeInto(QStringView s, char *&d)
 {
     const quint16 *table = TCp950Tables::Get().EncodeTable();
+    char *out = d;   // a local pointer: stores through a char pointer could otherwise change it
+    TEncoded result = enDone;
     for (const QChar ch : s) {
         const char16_t u = ch.unicode();
         if (u < 0x80) {
-            if (u == '\n' || u == '\r')
-                return enLineBreak;
-            *d++ = char(u);
+            if (u == '\n' || u == '\r') {
+                result = enLineBreak;
+                break;
+            }
+            *out++ = char(u);
             continue;
         }
         const quint16 pair = table[u];
-        if (!pair)
-            return enOther;
-        *d++ = char(pair >> 8);
-        *d++ = char(pair & 0xFF);
+        if (!pair) {
+            result = enOther;
+            break;
+        }
+        out[0] = char(pair >> 8);
+        out[1] = char(pair & 0xFF);
+        out += 2;
     }
-    return enDone;
+    d = out;
+    return result;
 }
 
 // The text's bytes by the shared converter; false when they do not read back as the text or hold a line break.
@@ -816,9 +825,9 @@ void TIniFile::UpdateFile() const
         fail();   // rewriting a file we could not read would lose what it holds
     // A read-only file is write-protected; replacing it with a new file would succeed and drop the protection.
     // The mode bits decide (WriteUser would ask whether we may write, which a superuser always may).
-    constexpr QFileDevice::Permissions kAnyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (const QFileInfo info(FFileName); info.exists() && !(info.permissions() & kAnyWrite))
+    // One stat: the toolkit's permissions would also ask the system what this user may do, three calls more.
+    struct stat st;
+    if (::stat(QFile::encodeName(FFileName).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
         fail();
     QSaveFile f(FFileName);
     // Unbuffered, because a buffered write that the medium cuts short (full diskette, size limit) still
