@@ -128,5 +128,6 @@ private:
     std::vector<TRecord *> FLog;                  // in the order of first change
     int FChangeCount = 0;
     int FHidden = 0;
+    int FDropped = 0;                             // hidden records that no longer belong in the order
     QList<TProviderRow> FPacket;
 };
