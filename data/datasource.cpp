@@ -178,7 +178,7 @@ void TDataLink::UpdateState()
             FEditing = false;
         ActiveChanged();
     }
-    const bool editing = active && !FReadOnly &&
+    const bool editing = active &&
                          (FDataSource->State() == dsEdit || FDataSource->State() == dsInsert);
     if (editing != FEditing) {
         FEditing = editing;

@@ -251,6 +251,12 @@ TEST(QueryByFormHostile, TypedTextSelectsOnlyWhatWasTyped)
             EXPECT_EQ(db.Count(), rows);
             if (comm == scEqual) {
                 EXPECT_EQ(names, QStringList({text})) << condition.toStdString();
+                // A master holding the text ties its detail the same way.
+                QStringList linked;
+                ASSERT_TRUE(db.Select(QStringLiteral("SELECT NAME FROM T WHERE 1=1") +
+                                          TSQLScript(soAND, scEqual).GetLinkCondition(QStringLiteral("NAME"), q.F("NAME")),
+                                      linked));
+                EXPECT_EQ(linked, names);
             } else if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('_'))) {
                 // Typed % and _ are the server's wildcards by design; every other text matches as typed.
                 EXPECT_TRUE(names.contains(text));
