@@ -296,3 +296,36 @@ TEST(ClientDataSetStatus, AnOpenResultDoesNotSeeLaterChangesOfTheTable)
     t.ds.Last();
     EXPECT_EQ(t.ds.RecordCount(), 2);
 }
+
+TEST(Params, CreateFindAndCopyValues)
+{
+    TParams params;
+    params.CreateParam(ftInteger, QStringLiteral("AGE"), ptInput).Value = 30;
+    params.CreateParam(ftString, QStringLiteral("NAME"), ptInput);
+    EXPECT_EQ(params.Count(), 2);
+    EXPECT_EQ(params.FindParam(QStringLiteral("age")), &params.Items(0));
+    EXPECT_EQ(params.FindParam(QStringLiteral("CITY")), nullptr);
+    try {
+        params.ParamByName(QStringLiteral("CITY"));
+        ADD_FAILURE();
+    } catch (EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Parameter 'CITY' not found"));
+    }
+    EXPECT_TRUE(params.ParamByName(QStringLiteral("NAME")).IsNull());
+
+    // Values go to the same-named parameters only; a copy is independent of its source.
+    TParams other;
+    other.CreateParam(ftString, QStringLiteral("NAME"), ptInput).Value = QStringLiteral("王");
+    other.CreateParam(ftString, QStringLiteral("CITY"), ptInput).Value = QStringLiteral("台北");
+    params.AssignValues(other);
+    EXPECT_EQ(params.Count(), 2);
+    EXPECT_EQ(params.ParamByName(QStringLiteral("NAME")).AsString(), QStringLiteral("王"));
+    EXPECT_EQ(params.ParamByName(QStringLiteral("AGE")).Value.toInt(), 30);
+    TParams copy(params);
+    copy.ParamByName(QStringLiteral("AGE")).Value = 31;
+    EXPECT_EQ(params.ParamByName(QStringLiteral("AGE")).Value.toInt(), 30);
+    const TProviderParams sent = params.ProviderParams();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1].Name, QStringLiteral("NAME"));
+    EXPECT_EQ(sent[1].Value.toString(), QStringLiteral("王"));
+}
