@@ -54,14 +54,16 @@ bool isInteger(int id)
            id == QMetaType::UInt;
 }
 
+// Columns combine in order; a key of one column keeps its own hash, so neighbouring integer keys land in
+// neighbouring slots as a server's index keeps them together.
 quint64 mix(quint64 h, quint64 v)
 {
-    return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    return h * 0x100000001B3ull + v;
 }
 
 } // namespace
 
-quint64 TMemoryProvider::HashOf(const TProviderRow &row) const
+quint32 TMemoryProvider::HashOf(const TProviderRow &row) const
 {
     static const QVariant null;
     quint64 h = 0;
@@ -72,7 +74,12 @@ quint64 TMemoryProvider::HashOf(const TProviderRow &row) const
         if (id == 0)
             ;
         else if (isInteger(id))
-            x = quint64(v.toLongLong()) * 0xFF51AFD7ED558CCDull;   // one integer, whatever its width
+        {
+            // One integer, whatever its width; the high bits are folded in so keys that differ only there
+            // still spread.
+            const quint64 i = quint64(v.toLongLong());
+            x = i ^ (i >> 21) ^ (i >> 42);
+        }
         else if (id == QMetaType::QString)
             x = qHash(*static_cast<const QString *>(v.constData()));
         else if (id == QMetaType::QDate)
@@ -83,7 +90,7 @@ quint64 TMemoryProvider::HashOf(const TProviderRow &row) const
             x = qHash(v.toString());
         h = mix(h, x);
     }
-    return h;
+    return quint32(h ^ (h >> 32));
 }
 
 bool TMemoryProvider::SameKey(const TProviderRow &a, const TProviderRow &b) const
@@ -107,7 +114,7 @@ bool TMemoryProvider::SameKey(const TProviderRow &a, const TProviderRow &b) cons
     return true;
 }
 
-int TMemoryProvider::FindSlot(const TProviderRow &keyRow, quint64 hash) const
+int TMemoryProvider::FindSlot(const TProviderRow &keyRow, quint32 hash) const
 {
     if (FSlots.empty())
         return -1;
@@ -121,7 +128,7 @@ int TMemoryProvider::FindSlot(const TProviderRow &keyRow, quint64 hash) const
     }
 }
 
-void TMemoryProvider::InsertSlot(quint64 hash, int row)
+void TMemoryProvider::InsertSlot(quint32 hash, int row)
 {
     if ((FSlotsUsed + 1) * 2 > FSlots.size())
         Rehash(std::max<size_t>(16, FSlots.size() * 2));
@@ -288,7 +295,7 @@ int TMemoryProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
     for (int i = 0; i < delta.size() && !(limited && refused > maxErrors); ++i) {
         const TRecordUpdate &u = delta[i];
         if (u.Kind == ukInsert) {
-            const quint64 h = HashOf(u.Current);
+            const quint32 h = HashOf(u.Current);
             if (FindSlot(u.Current, h) >= 0) {
                 refuse(i, ReconcileCode::DuplicateOnInsert, QStringLiteral("duplicate key value violates the primary key"));
             } else {
@@ -311,7 +318,7 @@ int TMemoryProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
             if (limited)
                 undo.push_back({ukDelete, row, {}});
         } else {
-            const quint64 h = HashOf(u.Current);
+            const quint32 h = HashOf(u.Current);
             const int other = FindSlot(u.Current, h);
             if (other >= 0 && FSlots[size_t(other)].Row != row) {
                 refuse(i, ReconcileCode::DuplicateOnUpdate, QStringLiteral("duplicate key value violates the primary key"));

@@ -52,13 +52,13 @@ private:
     // The key index: open addressing over the hash of the key columns, so a lookup touches one slot and only
     // a match touches its row.
     struct TKeySlot {
-        quint64 Hash = 0;
-        int Row = -1;   // -1 empty, -2 left by an erase
+        quint32 Hash = 0;
+        qint32 Row = -1;   // -1 empty, -2 left by an erase
     };
-    quint64 HashOf(const TProviderRow &row) const;
+    quint32 HashOf(const TProviderRow &row) const;
     bool SameKey(const TProviderRow &a, const TProviderRow &b) const;
-    int FindSlot(const TProviderRow &keyRow, quint64 hash) const;
-    void InsertSlot(quint64 hash, int row);
+    int FindSlot(const TProviderRow &keyRow, quint32 hash) const;
+    void InsertSlot(quint32 hash, int row);
     void EraseSlot(int slot);
     void Rehash(size_t capacity);
     void Reserve(size_t more);
