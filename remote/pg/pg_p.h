@@ -60,9 +60,6 @@ struct TPgTable
     bool HasKey() const;
 };
 
-// The reconcile code of a server error: unique violations get their own codes, anything else its SQLSTATE read
-// as a base-36 number.
-int PgErrorCode(const char *SqlState, bool Updating);
 
 class TPgCursor : public IProviderCursor
 {

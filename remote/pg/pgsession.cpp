@@ -255,6 +255,8 @@ TPgSession::TPgSession(const TServerAddress &Address, const TRemoteSettings &Set
         FConn = nullptr;
         throw ERemoteError(QStringLiteral("無法連線到伺服器 %1：%2").arg(where, text));
     }
+    // The server's notices (a table that did not exist for IF EXISTS) are no errors and go nowhere.
+    PQsetNoticeProcessor(FConn, [](void *, const char *) {}, nullptr);
     try {
         // Values are read back in ISO form whatever the server's defaults.
         Exec("SET DateStyle TO 'ISO, YMD'; SET IntervalStyle TO 'postgres'; SET bytea_output TO 'hex'");

@@ -16,6 +16,10 @@ struct pg_result;
 class TPgCursor;
 class TPgProvider;
 
+// The reconcile code of a server error: unique violations get their own codes, anything else its SQLSTATE read
+// as a base-36 number (digits 0 to 9, letters A to Z as 10 to 35).
+int PgErrorCode(const char *SqlState, bool Updating);
+
 class TPgSession : public TServerSession
 {
 public:

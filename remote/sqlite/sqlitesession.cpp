@@ -227,18 +227,18 @@ public:
 private:
     void Step()
     {
-        if (!FStmt) {
-            FHasRow = false;
+        FHasRow = false;
+        if (!FStmt || FDone)
             return;
-        }
         const int rc = sqlite3_step(FStmt.get());
         if (rc == SQLITE_ROW) {
             FHasRow = true;
             return;
         }
-        FHasRow = false;
+        // Reset, not finalized: the columns stay described, the statement holds no read lock any more.
+        FDone = true;
         const QString error = rc == SQLITE_DONE ? QString() : FSession->ErrorText();
-        FStmt.reset();
+        sqlite3_reset(FStmt.get());
         if (!error.isEmpty())
             throw ERemoteError(error);
     }
@@ -253,7 +253,7 @@ private:
     }
     bool ReadOne()
     {
-        if (!FStmt)
+        if (!FStmt || FDone)
             return false;
         Step();
         if (!FHasRow)
@@ -265,6 +265,7 @@ private:
     TSqliteSession *FSession;
     TStmt FStmt;
     bool FHasRow = false;
+    bool FDone = false;
     QList<TProviderField> FFields;
     std::vector<TLiteKind> FKinds;
     std::deque<TProviderRow> FBuffer;
