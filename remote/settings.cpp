@@ -7,7 +7,7 @@
 TRemoteSettings ReadRemoteSettings()
 {
     TRemoteSettings s;
-    const QString file = QStandardPaths::locate(QStandardPaths::AppConfigLocation, QStringLiteral("remote.ini"));
+    const QString file = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kdx/remote.ini"));
     if (file.isEmpty())
         return s;
     QSettings ini(file, QSettings::IniFormat);

@@ -15,8 +15,8 @@ struct TRemoteSettings
     QString TestServerAddress = QStringLiteral("localhost");
 };
 
-// The settings from "remote.ini" of the program's configuration folder (section "Remote"); absent keys keep
-// their defaults.
+// The settings from "kdx/remote.ini" in the generic configuration folders (the user's first, then the
+// system's; section "Remote"); absent keys keep their defaults.
 TRemoteSettings ReadRemoteSettings();
 
 // The embedded database's path: the file name under QStandardPaths::AppDataLocation (the folder is made).

@@ -62,29 +62,31 @@ TLiteType typeOfDecl(const char *decl)
     return {TLiteKind::Any, ftString, 0};
 }
 
+// One value through sqlite3_value: a single column call per value, the rest without the API's per-call checks.
 QVariant columnValue(sqlite3_stmt *s, int c, TLiteKind kind)
 {
-    const int type = sqlite3_column_type(s, c);
+    sqlite3_value *v = sqlite3_column_value(s, c);
+    const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL)
         return {};
     switch (kind) {
     case TLiteKind::Int:
         if (type == SQLITE_INTEGER)
-            return QVariant(qint64(sqlite3_column_int64(s, c)));
+            return QVariant(qint64(sqlite3_value_int64(v)));
         break;
     case TLiteKind::Float:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return sqlite3_column_double(s, c);
+            return sqlite3_value_double(v);
         break;
     case TLiteKind::Bool:
         if (type == SQLITE_INTEGER)
-            return sqlite3_column_int64(s, c) != 0;
+            return sqlite3_value_int64(v) != 0;
         break;
     case TLiteKind::Date:
     case TLiteKind::Time:
     case TLiteKind::DateTime:
         if (type == SQLITE_TEXT) {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
             if (kind == TLiteKind::Date) {
                 const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
                 if (d.isValid())
@@ -106,14 +108,16 @@ QVariant columnValue(sqlite3_stmt *s, int c, TLiteKind kind)
     case TLiteKind::Any: break;
     }
     switch (type) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, c)));
-    case SQLITE_FLOAT: return sqlite3_column_double(s, c);
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(s, c);
-        return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, c));
+        const void *p = sqlite3_value_blob(v);
+        return QByteArray(static_cast<const char *>(p), sqlite3_value_bytes(v));
     }
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QString::fromUtf8(text, sqlite3_value_bytes(v));
+    }
     }
 }
 
@@ -196,32 +200,37 @@ public:
             FFields.append(f);
             FKinds.push_back(t.Kind);
         }
-        if (FHasRow)
-            TakeRow();
     }
 
+    // The statement's current row is the record ahead: rows go straight from it into the packet.
     bool Fetch(int count, QList<TProviderRow> &rows) override
     {
-        for (int i = 0; i < count; ++i) {
-            if (FBuffer.empty() && !ReadOne())
-                break;
+        int got = 0;
+        for (; got < count && !FBuffer.empty(); ++got) {
             rows.append(std::move(FBuffer.front()));
             FBuffer.pop_front();
         }
-        if (FBuffer.empty())
-            ReadOne();
-        return !FBuffer.empty();
+        for (; got < count && FHasRow; ++got) {
+            rows.append(TProviderRow());
+            TakeRow(rows.last());
+            Step();
+        }
+        return !FBuffer.empty() || FHasRow;
     }
 
     void Drain()
     {
-        while (ReadOne()) {
+        while (FHasRow) {
+            FBuffer.emplace_back();
+            TakeRow(FBuffer.back());
+            Step();
         }
     }
     void Detach()
     {
         FSession = nullptr;
         FStmt.reset();
+        FHasRow = false;
     }
 
 private:
@@ -242,24 +251,14 @@ private:
         if (!error.isEmpty())
             throw ERemoteError(error);
     }
-    void TakeRow()
+    void TakeRow(TProviderRow &row)
     {
-        TProviderRow row;
         const int n = int(FKinds.size());
-        row.reserve(n);
+        row.resize(n);
+        QVariant *values = row.data();   // one detach check for the row, not one per value
+        sqlite3_stmt *st = FStmt.get();
         for (int c = 0; c < n; ++c)
-            row.append(columnValue(FStmt.get(), c, FKinds[size_t(c)]));
-        FBuffer.push_back(std::move(row));
-    }
-    bool ReadOne()
-    {
-        if (!FStmt || FDone)
-            return false;
-        Step();
-        if (!FHasRow)
-            return false;
-        TakeRow();
-        return true;
+            values[c] = columnValue(st, c, FKinds[size_t(c)]);
     }
 
     TSqliteSession *FSession;

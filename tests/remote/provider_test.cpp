@@ -302,8 +302,8 @@ TEST(PgSession, OtherServerErrorsKeepTheMessageAndReadTheSqlStateAsBase36)
 {
     EXPECT_EQ(PgErrorCode("23505", false), kErrKeyOnInsert);
     EXPECT_EQ(PgErrorCode("23505", true), kErrKeyOnUpdate);
-    EXPECT_EQ(PgErrorCode("23503", false), ((((2 * 36 + 3) * 36 + 5) * 36 + 0) * 36 + 3));
-    EXPECT_EQ(PgErrorCode("42P01", false), ((((4 * 36 + 2) * 36 + 25) * 36 + 0) * 36 + 1));
+    EXPECT_EQ(PgErrorCode("23503", false), 3505683);
+    EXPECT_EQ(PgErrorCode("42P01", false), 6844177);
     EXPECT_EQ(SqliteErrorCode(1, false), 100000001);
 }
 

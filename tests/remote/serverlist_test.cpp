@@ -1,6 +1,7 @@
 // The server list of a run: which section the launch parameters choose, the keys read, where the file is found.
 #include <common/printers.h>
 #include <remote/serverlist.h>
+#include <remote/settings.h>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,26 @@ TEST(ServerListFile, IsFoundInTheUsersConfigurationFolderFirstThenTheSystems)
     EXPECT_EQ(ReadServerSection(FindServerConfig(), kServerSection), QStringList{QStringLiteral("from-system")});
     Write(user + QStringLiteral("/TALVCFG.ini"), "[APServer]\napserver1=from-user\n");
     EXPECT_EQ(ReadServerSection(FindServerConfig(), kServerSection), QStringList{QStringLiteral("from-user")});
+    qputenv("XDG_CONFIG_HOME", oldHome);
+    qputenv("XDG_CONFIG_DIRS", oldDirs);
+}
+
+TEST(RemoteSettings, ComeFromTheConfigurationFolderAndKeepTheEmbeddedFileInTheDataFolder)
+{
+    QTemporaryDir dir;
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME"), oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", dir.filePath(QStringLiteral("none")).toLocal8Bit());
+    const TRemoteSettings defaults = ReadRemoteSettings();
+    EXPECT_EQ(defaults.ServiceName, QStringLiteral("kdx"));
+    EXPECT_EQ(defaults.ConnectTimeoutMs, 5000);
+    Write(dir.filePath(QStringLiteral("kdx/remote.ini")),
+          "[Remote]\nServiceName=plant2\nConnectTimeoutMs=1500\nEmbeddedFileName=../elsewhere.db\nTestServerAddress=10.1.1.1\n");
+    const TRemoteSettings s = ReadRemoteSettings();
+    EXPECT_EQ(s.ServiceName, QStringLiteral("plant2"));
+    EXPECT_EQ(s.ConnectTimeoutMs, 1500);
+    EXPECT_EQ(s.EmbeddedFileName, QStringLiteral("kdx.sqlite"));   // a path is refused: the file stays in the data folder
+    EXPECT_EQ(s.TestServerAddress, QStringLiteral("10.1.1.1"));
     qputenv("XDG_CONFIG_HOME", oldHome);
     qputenv("XDG_CONFIG_DIRS", oldDirs);
 }
