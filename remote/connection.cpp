@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "pg/pgsession.h"
+#include "serverlist.h"
 #include "sqlite/sqlitesession.h"
 
 std::unique_ptr<TServerSession> OpenServerSession(const QString &ComputerName, const TRemoteSettings &Settings)
@@ -111,4 +112,17 @@ void THMIDASConnection::BindToBroker(TSimpleObjectBroker *Broker)
     SetObjectBroker(Broker);
     FUseBroker = true;
     FComputerName.clear();
+}
+
+TSimpleObjectBroker *SetupServerBroker(const QStringList &Params, const TRemoteSettings &Settings, QObject *Owner)
+{
+    return MakeServerBroker(BuildServerList(Params, Settings.TestServerAddress, FindServerConfig()), Owner);
+}
+
+void BindConnectionsToBroker(QObject *Root, TSimpleObjectBroker *Broker)
+{
+    if (!Root || !Broker)
+        return;
+    for (THMIDASConnection *c : Root->findChildren<THMIDASConnection *>())
+        c->BindToBroker(Broker);
 }

@@ -101,3 +101,10 @@ class THRemoteServer : public TCustomRemoteServer
 public:
     using TCustomRemoteServer::TCustomRemoteServer;
 };
+
+// The start's server selection: the list of the launch parameters (Params from parameter 1 on) from the
+// configuration file found, and the broker "SOB" over it owned by Owner; null when the list is empty.
+TSimpleObjectBroker *SetupServerBroker(const QStringList &Params, const TRemoteSettings &Settings, QObject *Owner);
+// Binds every THMIDASConnection among Root's descendants to Broker (disconnected, UseBroker on, computer name
+// cleared); THRemoteServer connections keep their settings.
+void BindConnectionsToBroker(QObject *Root, TSimpleObjectBroker *Broker);

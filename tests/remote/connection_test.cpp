@@ -118,6 +118,34 @@ TEST_F(Failover, LoadBalancingSpreadsConnectionsOverTheServers)
     EXPECT_EQ(used.size(), 3);
 }
 
+TEST(Connect, TheStartBindsTheProgramsConnectionsToTheServersOfTheConfigurationFile)
+{
+    QTemporaryDir dir;
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    QFile f(dir.filePath(QStringLiteral("TALVCFG.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[APServer]\r\napserver7=%1\r\n").arg(Poolers()[2]).toLatin1());
+    f.close();
+    QObject window;
+    auto *fixed = new THRemoteServer(&window);
+    fixed->SetComputerName(PgDirect());
+    auto *conn = new THMIDASConnection(new QObject(&window));   // owned further down: found all the same
+    conn->SetComputerName(QStringLiteral("designed-name"));
+    TSimpleObjectBroker *broker = SetupServerBroker({QStringLiteral("U01"), {}, {}, {}, {}, {}, QStringLiteral("標題")}, {}, &window);
+    ASSERT_NE(broker, nullptr);
+    BindConnectionsToBroker(&window, broker);
+    EXPECT_TRUE(conn->UseBroker());
+    EXPECT_TRUE(conn->ComputerName().isEmpty());
+    EXPECT_EQ(fixed->ObjectBroker(), nullptr);
+    EXPECT_EQ(fixed->ComputerName(), PgDirect());
+    conn->Open();
+    EXPECT_EQ(conn->ComputerName(), Poolers()[2]);
+    // Without any listed server there is no broker, and connections keep what they were designed with.
+    EXPECT_EQ(SetupServerBroker({QStringLiteral("U01"), {}, {}, {}, {}, {}, QStringLiteral("*標題")}, {}, &window), nullptr);
+    qputenv("XDG_CONFIG_HOME", oldHome);
+}
+
 TEST(Connect, AServerThatAcceptsAndNeverAnswersGivesUpWithinTheTimeout)
 {
     // A listening socket nobody accepts on: the system completes the connection, nobody ever answers.
