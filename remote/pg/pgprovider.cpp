@@ -261,10 +261,11 @@ const TPgTable *TPgProvider::Table()
     TPgResult r(PQexecParams(s.Conn(), kSql, 2, nullptr, values, nullptr, nullptr, 0));
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw ERemoteError(s.ErrorText(r.get()));
-    FTableRead = true;
+    // A name that is no table is asked again next time: the table may be made meanwhile.
     const int rows = PQntuples(r.get());
     if (rows == 0)
         return nullptr;
+    FTableRead = true;
     TPgTable t;
     t.Relation = Oid(std::strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
     t.Quoted = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
@@ -392,9 +393,14 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
                               QList<TReconcileError> &errors)
 {
     TPgSession &s = Session();
+    if (delta.isEmpty())
+        return 0;
     s.Settle();
     if (FName.trimmed().isEmpty())
         throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    // The catalog is read afresh for every save: a column added since the last read is written too.
+    FTableRead = false;
+    FTable.reset();
     const TPgTable *t = Table();
     if (!t)
         throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));

@@ -384,9 +384,10 @@ const QList<TLiteColumn> *TSqliteProvider::Table()
     }
     if (rc != SQLITE_DONE)
         throw ERemoteError(s.ErrorText());
-    FTableRead = true;
+    // A name that is no table is asked again next time: the table may be made meanwhile.
     if (cols.isEmpty())
         return nullptr;
+    FTableRead = true;
     FTable = cols;
     return &*FTable;
 }
@@ -410,9 +411,15 @@ int TSqliteProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
                                   QList<TReconcileError> &errors)
 {
     TSqliteSession &s = Session();
+    if (delta.isEmpty())
+        return 0;
     s.Settle();
     if (FName.trimmed().isEmpty())
         throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    // The catalog is read afresh for every save: a column added since the last read is written too.
+    FTableRead = false;
+    FTable.reset();
+    FCache.clear();
     const QList<TLiteColumn> *t = Table();
     if (!t)
         throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));

@@ -193,6 +193,19 @@ TEST_P(Provider, RefusedRecordsGetTheirCodesAndWriteNothingWhileTheOthersStand)
     EXPECT_EQ(Count("SELECT count(*) FROM items WHERE id IN (6, 7)"), 0);
 }
 
+TEST_P(Provider, AColumnAddedAfterTheFirstReadIsWrittenToo)
+{
+    Items(1);
+    ItemFields();   // the provider has read the table once
+    Exec("ALTER TABLE items ADD COLUMN extra VARCHAR(5)");
+    const QList<TProviderField> f =
+        S->GetProvider(QStringLiteral("items"))->Open(QStringLiteral("SELECT id, code, extra FROM items"), {})->Fields();
+    QList<TReconcileError> errors;
+    ASSERT_EQ(Apply(QStringLiteral("items"), f, {{ukInsert, {}, {qint64(2), QStringLiteral("C2"), QStringLiteral("新欄")}}}, errors), 0);
+    EXPECT_EQ(All(QStringLiteral("items"), QStringLiteral("SELECT extra FROM items WHERE id = 2")),
+              (QList<TProviderRow>{{QStringLiteral("新欄")}}));
+}
+
 TEST_P(Provider, ATableWithoutAPrimaryKeyTakesNoChange)
 {
     Exec("DROP TABLE IF EXISTS nokey");
