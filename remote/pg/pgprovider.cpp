@@ -151,8 +151,9 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
             PGresult *r = PQgetResult(c);
             TPending &front = pending.front();
             if (!r) {
-                if (front.Kind != pkSync)
-                    pending.pop_front();
+                if (front.Kind == pkSync)   // only a broken connection ends a pipeline before its sync
+                    throw ERemoteError(s.ErrorText(nullptr));
+                pending.pop_front();
                 continue;
             }
             if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
@@ -209,11 +210,14 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
         pending.push_back({-1, pkSync});
         pump(true);
     } catch (...) {
+        // Leave the pipeline with nothing pending: the server answers what was sent once it sees a sync.
         PQsetnonblocking(c, 0);
-        while (PQpipelineStatus(c) != PQ_PIPELINE_OFF && !PQexitPipelineMode(c)) {
+        if (PQstatus(c) == CONNECTION_OK && (pending.empty() || pending.back().Kind != pkSync))
+            PQpipelineSync(c);
+        while (PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c)) {
             PGresult *r = PQgetResult(c);
-            if (!r && PQstatus(c) != CONNECTION_OK)
-                break;
+            if (!r)
+                continue;
             PQclear(r);
         }
         throw;

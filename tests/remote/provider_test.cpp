@@ -206,6 +206,27 @@ TEST_P(Provider, AColumnAddedAfterTheFirstReadIsWrittenToo)
               (QList<TProviderRow>{{QStringLiteral("新欄")}}));
 }
 
+// Many records sent at once, refusals scattered among them: exactly those are refused, all the others written.
+TEST_P(Provider, RefusalsAmongManyRecordsLeaveEveryOtherRecordWritten)
+{
+    Items(3);
+    const QList<TProviderField> f = ItemFields();
+    QList<TRecordUpdate> delta;
+    for (int i = 0; i < 2000; ++i) {
+        const bool taken = i == 150 || i == 1999 || i == 700;
+        delta.append({ukInsert, {}, Row(100 + i, taken ? QStringLiteral("C2") : QStringLiteral("N%1").arg(i), QVariant(), qint64(i))});
+    }
+    delta.append({ukModify, Row(3, QStringLiteral("C3"), QStringLiteral("舊"), qint64(30)), Row(3, QStringLiteral("C3"), QStringLiteral("新"), qint64(30))});
+    QList<TReconcileError> errors;
+    ASSERT_EQ(Apply(QStringLiteral("items"), f, delta, errors), 4);
+    QList<int> at;
+    for (const TReconcileError &e : errors)
+        at << e.Index;
+    EXPECT_EQ(at, (QList<int>{150, 700, 1999, 2000}));
+    EXPECT_EQ(errors[3].ErrorCode, kErrChangedMeanwhile);
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 3 + 1997);
+}
+
 TEST_P(Provider, ATableWithoutAPrimaryKeyTakesNoChange)
 {
     Exec("DROP TABLE IF EXISTS nokey");
