@@ -62,25 +62,28 @@ TLiteType typeOfDecl(const char *decl)
     return {TLiteKind::Any, ftString, 0};
 }
 
-// One value through sqlite3_value: a single column call per value, the rest without the API's per-call checks.
-QVariant columnValue(sqlite3_stmt *s, int c, TLiteKind kind)
+// Appends one value, read through sqlite3_value (a single column call per value) and made in place in the row:
+// reading is most of what a large result costs here.
+void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
 {
     sqlite3_value *v = sqlite3_column_value(s, c);
     const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL)
-        return {};
+    if (type == SQLITE_NULL) {
+        row.emplaceBack();
+        return;
+    }
     switch (kind) {
     case TLiteKind::Int:
         if (type == SQLITE_INTEGER)
-            return QVariant(qint64(sqlite3_value_int64(v)));
+            return void(row.emplaceBack(qint64(sqlite3_value_int64(v))));
         break;
     case TLiteKind::Float:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return sqlite3_value_double(v);
+            return void(row.emplaceBack(sqlite3_value_double(v)));
         break;
     case TLiteKind::Bool:
         if (type == SQLITE_INTEGER)
-            return sqlite3_value_int64(v) != 0;
+            return void(row.emplaceBack(sqlite3_value_int64(v) != 0));
         break;
     case TLiteKind::Date:
     case TLiteKind::Time:
@@ -90,17 +93,17 @@ QVariant columnValue(sqlite3_stmt *s, int c, TLiteKind kind)
             if (kind == TLiteKind::Date) {
                 const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
                 if (d.isValid())
-                    return d;
+                    return void(row.emplaceBack(d));
             } else if (kind == TLiteKind::Time) {
                 const QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
                 if (tm.isValid())
-                    return tm;
+                    return void(row.emplaceBack(tm));
             } else {
                 const QDateTime dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
                 if (dt.isValid())
-                    return dt;
+                    return void(row.emplaceBack(dt));
             }
-            return t;
+            return void(row.emplaceBack(t));
         }
         break;
     case TLiteKind::Blob:
@@ -108,16 +111,14 @@ QVariant columnValue(sqlite3_stmt *s, int c, TLiteKind kind)
     case TLiteKind::Any: break;
     }
     switch (type) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    case SQLITE_BLOB: {
-        const void *p = sqlite3_value_blob(v);
-        return QByteArray(static_cast<const char *>(p), sqlite3_value_bytes(v));
-    }
-    default: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return QString::fromUtf8(text, sqlite3_value_bytes(v));
-    }
+    case SQLITE_INTEGER: row.emplaceBack(qint64(sqlite3_value_int64(v))); break;
+    case SQLITE_FLOAT: row.emplaceBack(sqlite3_value_double(v)); break;
+    case SQLITE_BLOB:
+        row.emplaceBack(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+        break;
+    default:
+        row.emplaceBack(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+        break;
     }
 }
 
@@ -211,8 +212,7 @@ public:
             FBuffer.pop_front();
         }
         for (; got < count && FHasRow; ++got) {
-            rows.append(TProviderRow());
-            TakeRow(rows.last());
+            TakeRow(rows.emplaceBack());
             Step();
         }
         return !FBuffer.empty() || FHasRow;
@@ -254,11 +254,10 @@ private:
     void TakeRow(TProviderRow &row)
     {
         const int n = int(FKinds.size());
-        row.resize(n);
-        QVariant *values = row.data();   // one detach check for the row, not one per value
+        row.reserve(n);
         sqlite3_stmt *st = FStmt.get();
         for (int c = 0; c < n; ++c)
-            values[c] = columnValue(st, c, FKinds[size_t(c)]);
+            appendValue(row, st, c, FKinds[size_t(c)]);
     }
 
     TSqliteSession *FSession;
