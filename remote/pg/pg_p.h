@@ -47,7 +47,8 @@ struct TPgColumn
     QString Name;
     int AttNum = 0;
     Oid Type = 0;
-    QString TypeName;   // without modifiers, for casts
+    // The type by its own name, for casts: the SQL name without a length ("character") would mean one character.
+    QString TypeName;
     bool NotNull = false;
     bool Generated = false;
     bool InKey = false;

@@ -253,10 +253,11 @@ const TPgTable *TPgProvider::Table()
     const char *values[2] = {schema.constData(), table.constData()};
     static const char kSql[] =
         "SELECT c.oid, format('%I.%I', n.nspname, c.relname), a.attnum, a.attname, a.atttypid, "
-        "       format_type(a.atttypid, NULL), a.attnotnull, (a.attgenerated <> '' OR a.attidentity = 'a'), "
+        "       format('%I.%I', tn.nspname, t.typname), a.attnotnull, (a.attgenerated <> '' OR a.attidentity = 'a'), "
         "       coalesce(a.attnum = ANY(i.indkey), false) "
         "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+        "JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = t.typnamespace "
         "LEFT JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary "
         "WHERE c.relkind IN ('r', 'p', 'v', 'f') AND c.relname = $2 "
         "  AND (n.nspname = $1 OR ($1 = '' AND pg_table_is_visible(c.oid))) "
