@@ -308,6 +308,10 @@ public:
         TStmt stmt(raw);
         if (!stmt)
             throw ERemoteError(QStringLiteral("沒有要執行的查詢指令"));
+        // One statement per open, as on PostgreSQL: nothing after it is dropped unseen.
+        for (const char *p = tail; p && *p; ++p)
+            if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
+                throw ERemoteError(QStringLiteral("一次只能執行一個查詢指令"));
         // SQLite takes ":name" itself; every name must have its value.
         const int count = sqlite3_bind_parameter_count(stmt.get());
         for (int i = 1; i <= count; ++i) {

@@ -134,6 +134,9 @@ TEST_P(Provider, ParametersAreBoundNeverSplicedSoHostileTextSelectsNothing)
     }
     EXPECT_EQ(Count("SELECT count(*) FROM items"), 3);
     EXPECT_THROW(p->Open(sql, {{QStringLiteral("other"), 1}}), ERemoteError);
+    // A second statement behind the first is refused, never run or dropped unseen.
+    EXPECT_THROW(p->Open(QStringLiteral("SELECT id FROM items; DELETE FROM items"), {}), ERemoteError);
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 3);
 }
 
 TEST_P(Provider, AppliesInsertsUpdatesAndDeletesByTheKey)

@@ -50,6 +50,8 @@ struct TBackend
     std::function<void(TServerSession &, const char *)> Exec;
 };
 
+inline void PrintTo(const TBackend &b, std::ostream *os) { *os << b.Name; }
+
 inline TBackend PgBackend()
 {
     return {"PostgreSQL", [](const QString &) -> std::unique_ptr<TServerSession> { return PgSession(); },
