@@ -146,32 +146,57 @@ TEST(Connect, TheStartBindsTheProgramsConnectionsToTheServersOfTheConfigurationF
     qputenv("XDG_CONFIG_HOME", oldHome);
 }
 
+// A listening socket nobody accepts on: the system completes a connection to it, nobody ever answers.
+class TSilentServer
+{
+public:
+    TSilentServer()
+    {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FFd, 8) != 0)
+            throw std::runtime_error("no silent server");
+        socklen_t len = sizeof a;
+        ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
+        FPort = ntohs(a.sin_port);
+    }
+    ~TSilentServer() { ::close(FFd); }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
+
+private:
+    int FFd = -1;
+    int FPort = 0;
+};
+
+TEST_F(Failover, AServerThatNeverAnswersIsGivenUpAfterTheTimeoutAndTheNextOneUsed)
+{
+    TSilentServer silent;
+    Broker->Servers.prepend({silent.Address(), true, false});
+    QElapsedTimer clock;
+    clock.start();
+    Conn->Open();
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(Told, (QStringList{silent.Address(), Poolers()[0]}));
+    EXPECT_EQ(Conn->ComputerName(), Poolers()[0]);
+}
+
 TEST(Connect, AServerThatAcceptsAndNeverAnswersGivesUpWithinTheTimeout)
 {
-    // A listening socket nobody accepts on: the system completes the connection, nobody ever answers.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(fd, 8), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    const int port = ntohs(a.sin_port);
+    TSilentServer silent;
 
     THRemoteServer conn;
     TRemoteSettings s;
     s.ConnectTimeoutMs = 1000;
     conn.SetSettings(s);
-    conn.SetComputerName(QStringLiteral("127.0.0.1:%1").arg(port));
+    conn.SetComputerName(silent.Address());
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(conn.Open(), ERemoteError);
     const qint64 took = clock.elapsed();
     EXPECT_GE(took, 900);
     EXPECT_LT(took, 2500);
-    ::close(fd);
 }
 
 TEST(Connect, WithoutABrokerAFixedComputerNameIsUsedAndAFailureIsReported)
