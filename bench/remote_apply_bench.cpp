@@ -1,4 +1,4 @@
-// P5: applying 10,000 changed records in one server transaction, per record, against one loopback round trip.
+// Applying 10,000 changed records in one server transaction, per record, against one loopback round trip.
 #include "remote_bench.h"
 
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
             }));
     }
     const double per = Median(apply) / 10000, t = Median(trip);
-    std::printf("P5 apply 10000 changed records: %.1f us per record, round trip %.1f us, ratio %.2f (goal <= 0.5)\n", per, t, per / t);
+    std::printf("apply 10000 changed records: %.1f us per record, round trip %.1f us, ratio %.2f (goal <= 0.5)\n", per, t, per / t);
     s->Exec("DROP TABLE bench_apply");
     return 0;
 }

@@ -1,4 +1,4 @@
-// P6: time to the first packet of a 1,000,000-row query against one "SELECT 1" round trip, same server, same run.
+// Time to the first packet of a 1,000,000-row query against one "SELECT 1" round trip, same server, same run.
 #include "remote_bench.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,8 @@ int main(int argc, char **argv)
     s->Exec("VACUUM ANALYZE bench_first");
     IDataProvider *p = s->GetProvider(QStringLiteral("bench_first"));
     std::vector<double> first, trip;
-    for (int i = 0; i < 9; ++i) {
+    // The first round reads the table's catalog entry and warms the server's caches: not counted.
+    for (int i = -1; i < 21; ++i) {
         std::unique_ptr<IProviderCursor> c;
         first.push_back(Micros([&] {
             c = p->Open(QStringLiteral("SELECT id, name FROM bench_first"), {});
@@ -23,14 +24,18 @@ int main(int argc, char **argv)
                 std::abort();
         }));
         c.reset();   // the rest is read and dropped outside the timing
-        trip.push_back(Micros([&] {
+        const double t = Micros([&] {
             auto one = p->Open(QStringLiteral("SELECT 1"), {});
             QList<TProviderRow> rows;
             one->Fetch(5, rows);
-        }));
+        });
+        if (i < 0)
+            first.clear();
+        else
+            trip.push_back(t);
     }
     const double f = Median(first), t = Median(trip);
-    std::printf("P6 first packet of 1000000 rows: %.0f us, SELECT 1 round trip %.0f us, ratio %.2fx (goal <= 3x)\n", f, t, f / t);
+    std::printf("first packet of 1000000 rows: %.0f us, SELECT 1 round trip %.0f us, ratio %.2fx (goal <= 3x)\n", f, t, f / t);
     s->Exec("DROP TABLE bench_first");
     return 0;
 }

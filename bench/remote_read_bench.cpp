@@ -1,4 +1,4 @@
-// P4: rows per second of a 200,000-row query read through the PostgreSQL provider in packets of five, against
+// Rows per second of a 200,000-row query read through the PostgreSQL provider in packets of five, against
 // psql copying the same rows to /dev/null, on the same server in the same run.
 #include "remote_bench.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
             std::abort();
     });
-    std::printf("P4 read 200000 rows: provider %.0f rows/s, psql COPY %.0f rows/s, ratio %.2fx (goal >= 0.5x)\n",
+    std::printf("read 200000 rows: provider %.0f rows/s, psql COPY %.0f rows/s, ratio %.2fx (goal >= 0.5x)\n",
                 200000 / (ours / 1e6), 200000 / (base / 1e6), base / ours);
     s->Exec("DROP TABLE bench_read");
     return 0;

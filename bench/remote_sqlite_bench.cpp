@@ -1,4 +1,4 @@
-// P7: 1,000,000 rows read through the embedded SQLite provider in packets of five against a bare sqlite3_step
+// 1,000,000 rows read through the embedded SQLite provider in packets of five against a bare sqlite3_step
 // loop over the same statement that touches every value.
 #include "remote_bench.h"
 
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         if (n != 1000000 || sink == 0)
             std::abort();
     });
-    std::printf("P7 read 1000000 rows from SQLite: provider %.0f ms, bare sqlite3_step %.0f ms, ratio %.2fx (goal >= 0.5x)\n",
+    std::printf("read 1000000 rows from SQLite: provider %.0f ms, bare sqlite3_step %.0f ms, ratio %.2fx (goal >= 0.5x)\n",
                 ours / 1000, base / 1000, base / ours);
     return 0;
 }
