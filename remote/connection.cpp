@@ -14,7 +14,7 @@ std::unique_ptr<TServerSession> OpenServerSession(const QString &ComputerName, c
     return std::make_unique<TPgSession>(address, Settings);
 }
 
-TCustomRemoteServer::TCustomRemoteServer(QObject *parent) : QObject(parent) {}
+TCustomRemoteServer::TCustomRemoteServer(QObject *parent) : QObject(parent), FSettings(ReadRemoteSettings()) {}
 
 TCustomRemoteServer::~TCustomRemoteServer() = default;
 

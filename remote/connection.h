@@ -35,6 +35,7 @@ public:
     TSimpleObjectBroker *ObjectBroker() const { return FObjectBroker; }
     void SetObjectBroker(TSimpleObjectBroker *Broker);
 
+    // The remote settings, read from their file when the connection is made.
     const TRemoteSettings &Settings() const { return FSettings; }
     void SetSettings(const TRemoteSettings &Value) { FSettings = Value; }
     // Tests and special programs may open their sessions another way.
