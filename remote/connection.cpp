@@ -114,7 +114,7 @@ void THMIDASConnection::BindToBroker(TSimpleObjectBroker *Broker)
     FComputerName.clear();
 }
 
-TSimpleObjectBroker *SetupServerBroker(const QStringList &Params, const TRemoteSettings &Settings, QObject *Owner)
+TSimpleObjectBroker *SetupServerBroker(const TLaunchParams &Params, const TRemoteSettings &Settings, QObject *Owner)
 {
     return MakeServerBroker(BuildServerList(Params, Settings.TestServerAddress, FindServerConfig()), Owner);
 }

@@ -7,6 +7,8 @@
 #include "database.h"
 #include "settings.h"
 
+#include <frame/launchparams.h>
+
 #include <QObject>
 #include <QPointer>
 
@@ -103,9 +105,9 @@ public:
     using TCustomRemoteServer::TCustomRemoteServer;
 };
 
-// The start's server selection: the list of the launch parameters (Params from parameter 1 on) from the
-// configuration file found, and the broker "SOB" over it owned by Owner; null when the list is empty.
-TSimpleObjectBroker *SetupServerBroker(const QStringList &Params, const TRemoteSettings &Settings, QObject *Owner);
+// The start's server selection: the list the launch parameters choose from the configuration file found, and
+// the broker "SOB" over it owned by Owner; null when the list is empty.
+TSimpleObjectBroker *SetupServerBroker(const TLaunchParams &Params, const TRemoteSettings &Settings, QObject *Owner);
 // Binds every THMIDASConnection among Root's descendants to Broker (disconnected, UseBroker on, computer name
 // cleared); THRemoteServer connections keep their settings.
 void BindConnectionsToBroker(QObject *Root, TSimpleObjectBroker *Broker);

@@ -132,7 +132,7 @@ TEST(Connect, TheStartBindsTheProgramsConnectionsToTheServersOfTheConfigurationF
     fixed->SetComputerName(PgDirect());
     auto *conn = new THMIDASConnection(new QObject(&window));   // owned further down: found all the same
     conn->SetComputerName(QStringLiteral("designed-name"));
-    TSimpleObjectBroker *broker = SetupServerBroker({QStringLiteral("U01"), {}, {}, {}, {}, {}, QStringLiteral("標題")}, {}, &window);
+    TSimpleObjectBroker *broker = SetupServerBroker(TLaunchParams({QStringLiteral("U01"), {}, {}, {}, {}, {}, QStringLiteral("標題")}), {}, &window);
     ASSERT_NE(broker, nullptr);
     BindConnectionsToBroker(&window, broker);
     EXPECT_TRUE(conn->UseBroker());
@@ -142,7 +142,7 @@ TEST(Connect, TheStartBindsTheProgramsConnectionsToTheServersOfTheConfigurationF
     conn->Open();
     EXPECT_EQ(conn->ComputerName(), Poolers()[2]);
     // Without any listed server there is no broker, and connections keep what they were designed with.
-    EXPECT_EQ(SetupServerBroker({QStringLiteral("U01"), {}, {}, {}, {}, {}, QStringLiteral("*標題")}, {}, &window), nullptr);
+    EXPECT_EQ(SetupServerBroker(TLaunchParams({QStringLiteral("U01"), {}, {}, {}, {}, {}, QStringLiteral("*標題")}), {}, &window), nullptr);
     qputenv("XDG_CONFIG_HOME", oldHome);
 }
 

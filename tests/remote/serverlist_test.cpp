@@ -39,7 +39,7 @@ TEST_P(ServerList, FollowsTheLaunchParameters)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("TALVCFG.ini"));
     Write(file, kIni);
-    EXPECT_EQ(BuildServerList(GetParam().Params, QStringLiteral("built-in"), file), GetParam().Expected);
+    EXPECT_EQ(BuildServerList(TLaunchParams(GetParam().Params), QStringLiteral("built-in"), file), GetParam().Expected);
 }
 
 const QStringList kProd{QStringLiteral("prod1"), QStringLiteral("prod3:6432")};
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, ServerList, testing::Values(
 
 TEST(ServerListFile, AMissingFileReadsAsEmptyAndTestModeStillHasTheBuiltInAddress)
 {
-    EXPECT_TRUE(BuildServerList({QStringLiteral("U01")}, QStringLiteral("built-in"), QStringLiteral("/nonexistent/TALVCFG.ini")).isEmpty());
-    EXPECT_EQ(BuildServerList({QStringLiteral("TEST")}, QStringLiteral("built-in"), QString()), QStringList{QStringLiteral("built-in")});
+    EXPECT_TRUE(BuildServerList(TLaunchParams({QStringLiteral("U01")}), QStringLiteral("built-in"), QStringLiteral("/nonexistent/TALVCFG.ini")).isEmpty());
+    EXPECT_EQ(BuildServerList(TLaunchParams({QStringLiteral("TEST")}), QStringLiteral("built-in"), QString()), QStringList{QStringLiteral("built-in")});
 }
 
 TEST(ServerListFile, IsFoundInTheUsersConfigurationFolderFirstThenTheSystems)
