@@ -32,9 +32,9 @@ public:
 };
 
 // Reconcile codes of refused records.
-constexpr int kErrChangedMeanwhile = 1;   // changed or deleted by another user since it was read
-constexpr int kErrKeyOnInsert = 9729;     // unique violation while inserting
-constexpr int kErrKeyOnUpdate = 9996;     // unique violation while updating
+constexpr int kErrChangedMeanwhile = ReconcileCode::ChangedMeanwhile;   // changed or deleted by another user since it was read
+constexpr int kErrKeyOnInsert = ReconcileCode::DuplicateOnInsert;      // unique violation while inserting
+constexpr int kErrKeyOnUpdate = ReconcileCode::DuplicateOnUpdate;      // unique violation while updating
 
 // A provider's request value: [4096, 4097, SQL text]. Returns true and the text when data is such a request.
 bool ParseStatementRequest(const QVariant &data, QString &sql);

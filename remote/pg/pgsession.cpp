@@ -22,7 +22,7 @@ TPgType PgTypeOf(Oid Type)
     switch (Type) {
     case 16: return {TPgKind::Bool, ftBoolean};
     case 17: return {TPgKind::Bytea, ftBlob};
-    case 20: return {TPgKind::Int, ftInteger};
+    case 20: return {TPgKind::Int, ftLargeint};
     case 21: return {TPgKind::Int, ftSmallint};
     case 23: return {TPgKind::Int, ftInteger};
     case 26: return {TPgKind::Int, ftInteger};

@@ -50,7 +50,7 @@ TLiteType typeOfDecl(const char *decl)
     if (d.startsWith("TIME"))
         return {TLiteKind::Time, ftTime, 0};
     if (d.contains("INT"))
-        return {TLiteKind::Int, d.startsWith("SMALLINT") ? ftSmallint : ftInteger, 0};
+        return {TLiteKind::Int, d.startsWith("SMALLINT") ? ftSmallint : d.contains("BIGINT") || d.contains("INT8") ? ftLargeint : ftInteger, 0};
     if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
         return {TLiteKind::Text, ftString, size};
     if (d.contains("BLOB") || d.isEmpty())
@@ -190,7 +190,7 @@ public:
             TLiteType t = typeOfDecl(sqlite3_column_decltype(FStmt.get(), c));
             if (t.FieldType == ftUnknown) {
                 const int type = FHasRow ? sqlite3_column_type(FStmt.get(), c) : SQLITE_TEXT;
-                t = type == SQLITE_INTEGER ? TLiteType{TLiteKind::Int, ftInteger, 0}
+                t = type == SQLITE_INTEGER ? TLiteType{TLiteKind::Int, ftLargeint, 0}
                     : type == SQLITE_FLOAT ? TLiteType{TLiteKind::Float, ftFloat, 0}
                     : type == SQLITE_BLOB  ? TLiteType{TLiteKind::Blob, ftBlob, 0}
                                            : TLiteType{TLiteKind::Any, ftString, 0};

@@ -98,18 +98,19 @@ TEST_P(Provider, ValuesOfEveryTypeGroupComeBackAsTheyWereStored)
 {
     Exec("DROP TABLE IF EXISTS kinds");
     Exec("CREATE TABLE kinds (id INTEGER PRIMARY KEY, s VARCHAR(8), f DOUBLE PRECISION, n NUMERIC(12,2), b BOOLEAN, "
-         "d DATE, t TIME, ts TIMESTAMP, c CHAR(4))");
+         "d DATE, t TIME, ts TIMESTAMP, c CHAR(4), l BIGINT)");
     QList<TProviderField> fields = S->GetProvider(QStringLiteral("kinds"))->Open(QStringLiteral("SELECT * FROM kinds"), {})->Fields();
-    ASSERT_EQ(fields.size(), 9);
+    ASSERT_EQ(fields.size(), 10);
     const TProviderRow row{qint64(1), QStringLiteral("測試'\\"), 0.1, 1234.5, true, QDate(2024, 2, 29), QTime(23, 59, 58, 123),
-                           QDateTime(QDate(1999, 12, 31), QTime(1, 2, 3, 456)), QStringLiteral("abcd")};
+                           QDateTime(QDate(1999, 12, 31), QTime(1, 2, 3, 456)), QStringLiteral("abcd"),
+                           qint64(9007199254740993)};
     QList<TReconcileError> errors;
     ASSERT_EQ(Apply(QStringLiteral("kinds"), fields, {{ukInsert, {}, row}}, errors), 0);
     const QList<TProviderRow> back = All(QStringLiteral("kinds"), QStringLiteral("SELECT * FROM kinds"));
     ASSERT_EQ(back.size(), 1);
     EXPECT_EQ(back[0], row);
-    const QList<TFieldType> types{ftInteger, ftString, ftFloat, ftBCD, ftBoolean, ftDate, ftTime, ftDateTime, ftString};
-    for (int i = 0; i < 9; ++i)
+    const QList<TFieldType> types{ftInteger, ftString, ftFloat, ftBCD, ftBoolean, ftDate, ftTime, ftDateTime, ftString, ftLargeint};
+    for (int i = 0; i < 10; ++i)
         EXPECT_EQ(fields[i].DataType, types[i]) << i;
 
     // A record read back matches itself on every value: an update by its original values finds it.
