@@ -2,6 +2,9 @@
 // resolved to a table by its key, refusals with their codes, and transactions around several providers.
 #include "servers.h"
 
+#include <data/clientdataset.h>
+#include <data/fields.h>
+
 #include <QDate>
 
 namespace {
@@ -320,6 +323,35 @@ TEST_P(Provider, TransactionStepsOutOfTurnAreClearErrors)
     EXPECT_TRUE(S->GetInTrans());
     S->RollbackTrans();
     EXPECT_FALSE(S->GetInTrans());
+}
+
+// The client dataset on a real provider: records arrive packet by packet as it moves, an edit goes back by key.
+TEST_P(Provider, AClientDatasetReadsInPacketsAsItMovesAndAppliesItsEdits)
+{
+    Items(12);
+    TClientDataSet ds;
+    ds.SetProvider(S->GetProvider(QStringLiteral("items")));
+    ds.SetPacketRecords(5);
+    ds.DataRequest(QVariantList{4096, 4097, QStringLiteral("SELECT id, code, name, qty FROM items ORDER BY id\r\n")});
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_FALSE(ds.AllFetched());
+    int seen = 1;
+    while (true) {
+        ds.Next();
+        if (ds.Eof())
+            break;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 12);
+    EXPECT_TRUE(ds.AllFetched());
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("qty"))->SetAsInteger(999);
+    ds.Post();
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(Count("SELECT qty FROM items WHERE id = 12"), 999);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Provider, testing::Values(PgBackend(), SqliteBackend()),
