@@ -110,8 +110,12 @@ bool runChild(const QString &program, const char *side, TRun &run)
     QElapsedTimer wall;
     wall.start();
     child.start(program, {});
-    if (!child.waitForFinished(60000))
+    if (!child.waitForFinished(60000)) {
+        std::fprintf(stderr, "start_bench: the %s side did not paint within a minute\n", side);
+        child.kill();
+        child.waitForFinished();
         return false;
+    }
     run.Whole = wall.nsecsElapsed() / 1e6;
     bool ok = false;
     run.Inside = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLongLong(&ok) / 1e6;
