@@ -12,7 +12,8 @@
 // The field types the framework groups; a provider maps its server's types onto these.
 enum TFieldType {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftFloat, ftCurrency, ftBCD, ftBoolean,
-    ftDate, ftTime, ftDateTime, ftBytes, ftBlob
+    ftDate, ftTime, ftDateTime, ftBytes, ftBlob,
+    ftLargeint   // a 64-bit integer column; added last so the values above keep their numbers
 };
 
 // One column of a provider's result. Size: the byte size of a string column (0 when unbounded).
@@ -65,6 +66,13 @@ struct TReconcileError
     int ErrorCode = 0;
     QString Message;
 };
+
+// The codes a provider gives the refusals a client handles by name; any other refusal keeps the server's code.
+namespace ReconcileCode {
+constexpr int ChangedMeanwhile = 1;       // the record was changed or deleted by someone else meanwhile
+constexpr int DuplicateOnInsert = 9729;
+constexpr int DuplicateOnUpdate = 9996;
+} // namespace ReconcileCode
 
 class IDataProvider
 {

@@ -1,0 +1,310 @@
+#include "clientdataset.h"
+#include "gapvector_p.h"
+
+#include <climits>
+#include <unordered_set>
+
+TClientDataSet::TClientDataSet(QObject *owner) : TDataSet(owner), FOrder(std::make_unique<TGapVector<TRecord *>>()) {}
+
+TClientDataSet::~TClientDataSet()
+{
+    // No events while going: the links learn it from the base, the records simply go.
+    FCursor.reset();
+}
+
+TClientDataSet::TRecord *TClientDataSet::NewRecord()
+{
+    FStore.emplace_back();
+    return &FStore.back();
+}
+
+void TClientDataSet::InternalOpen()
+{
+    IDataProvider *provider = GetProvider();
+    if (!provider)
+        throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    FStore.clear();
+    FOrder->clear();
+    FLog.clear();
+    FChangeCount = FHidden = 0;
+    FCursor = provider->Open(FCommandText, FParams.ProviderParams());
+    if (!FCursor)
+        throw EDatabaseError(QStringLiteral("The provider returned no records"));
+    FProviderFields = FCursor->Fields();
+    FieldDefsRef().Assign(FProviderFields);
+    FAllFetched = false;
+    FetchMore();
+}
+
+void TClientDataSet::InternalClose()
+{
+    FCursor.reset();
+    FAllFetched = true;
+    FOrder->clear();
+    FLog.clear();
+    FStore.clear();
+    FPacket.clear();
+    FChangeCount = FHidden = 0;
+}
+
+int TClientDataSet::PhysicalCount() const
+{
+    return int(FOrder->size());
+}
+
+const TProviderRow &TClientDataSet::PhysicalRow(int index) const
+{
+    return (*FOrder)[size_t(index)]->Values;
+}
+
+bool TClientDataSet::PhysicalHidden(int index) const
+{
+    return (*FOrder)[size_t(index)]->Hidden;
+}
+
+bool TClientDataSet::FetchMore()
+{
+    if (FAllFetched || !FCursor)
+        return false;
+    FPacket.clear();
+    const bool more = FCursor->Fetch(FPacketRecords > 0 ? FPacketRecords : INT_MAX, FPacket);
+    if (!more) {
+        FAllFetched = true;
+        FCursor.reset();
+    }
+    for (TProviderRow &row : FPacket) {
+        TRecord *r = NewRecord();
+        r->Values = std::move(row);
+        FOrder->push_back(r);
+    }
+    const bool any = !FPacket.isEmpty();
+    FPacket.clear();
+    return any;
+}
+
+int TClientDataSet::GetNextPacket()
+{
+    CheckActive();
+    const int before = PhysicalCount();
+    if (!FetchMore())
+        return 0;
+    RecordsArrived();
+    return PhysicalCount() - before;
+}
+
+void TClientDataSet::Log(TRecord *r)
+{
+    if (!r->Logged) {
+        r->Logged = true;
+        FLog.push_back(r);
+    }
+}
+
+void TClientDataSet::InternalPostInsert(int position, TProviderRow &&row)
+{
+    TRecord *r = NewRecord();
+    r->Values = std::move(row);
+    r->Status = usInserted;
+    Log(r);
+    ++FChangeCount;
+    FOrder->insert(size_t(position), r);
+}
+
+void TClientDataSet::InternalPostEdit(int position, TProviderRow &&row)
+{
+    TRecord *r = (*FOrder)[size_t(position)];
+    if (r->Status == usUnmodified) {
+        r->Original = r->Values;
+        r->Status = usModified;
+        Log(r);
+        ++FChangeCount;
+    }
+    r->Values = std::move(row);
+}
+
+void TClientDataSet::InternalDelete(int position)
+{
+    TRecord *r = (*FOrder)[size_t(position)];
+    r->Hidden = true;
+    ++FHidden;
+    switch (r->Status) {
+    case usInserted:
+        // Never applied: it leaves without a trace in the change log.
+        r->Status = usUnmodified;
+        r->Values.clear();
+        --FChangeCount;
+        break;
+    case usUnmodified:
+        r->Original = r->Values;
+        Log(r);
+        ++FChangeCount;
+        r->Status = usDeleted;
+        break;
+    case usModified:
+        r->Status = usDeleted;
+        break;
+    case usDeleted:
+        break;
+    }
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const
+{
+    if (State() == dsInsert)
+        return usInserted;
+    const int pos = CursorPosition();
+    if (!Active() || pos < 0)
+        return usUnmodified;
+    return (*FOrder)[size_t(pos)]->Status;
+}
+
+QList<TRecordUpdate> TClientDataSet::Delta() const
+{
+    QList<TRecordUpdate> delta;
+    for (TRecord *r : FLog) {
+        switch (r->Status) {
+        case usModified: delta.append({ukModify, r->Original, r->Values}); break;
+        case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
+        case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
+        case usUnmodified: break;
+        }
+    }
+    return delta;
+}
+
+void TClientDataSet::Merge(TRecord *r)
+{
+    if (r->Status == usUnmodified)
+        return;
+    if (r->Status == usDeleted)
+        r->Values.clear();   // hidden for good; Compact takes it out of the order
+    r->Original.clear();
+    r->Status = usUnmodified;
+    --FChangeCount;
+}
+
+void TClientDataSet::Revert(TRecord *r)
+{
+    switch (r->Status) {
+    case usModified:
+        r->Values = r->Original;
+        break;
+    case usInserted:
+        r->Hidden = true;
+        ++FHidden;
+        r->Values.clear();
+        break;
+    case usDeleted:
+        r->Values = r->Original;
+        r->Hidden = false;
+        --FHidden;
+        break;
+    case usUnmodified:
+        return;
+    }
+    r->Original.clear();
+    r->Status = usUnmodified;
+    --FChangeCount;
+}
+
+void TClientDataSet::Compact()
+{
+    // Records dropped for good (applied deletes, cancelled inserts) leave the order; the cursor stays on its
+    // record or, when that one went, on the next one still shown.
+    const int current = CursorPosition();
+    TGapVector<TRecord *> order;
+    order.reserve(FOrder->size());
+    int newCurrent = -1, hidden = 0;
+    for (size_t i = 0; i < FOrder->size(); ++i) {
+        TRecord *r = (*FOrder)[i];
+        if (int(i) == current)
+            newCurrent = int(order.size());
+        if (r->Hidden && r->Status != usDeleted)
+            continue;
+        hidden += r->Hidden ? 1 : 0;
+        order.push_back(r);
+    }
+    *FOrder = std::move(order);
+    FHidden = hidden;
+    std::vector<TRecord *> log;
+    for (TRecord *r : FLog) {
+        if (r->Status != usUnmodified)
+            log.push_back(r);
+        else
+            r->Logged = false;
+    }
+    FLog.swap(log);
+    SetCursorPosition(newCurrent >= int(FOrder->size()) ? int(FOrder->size()) - 1 : newCurrent);
+    Resync();
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FChangeCount == 0)
+        return 0;
+    IDataProvider *provider = GetProvider();
+    if (!provider)
+        throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    QList<TRecordUpdate> delta;
+    std::vector<TRecord *> entries;
+    for (TRecord *r : FLog) {
+        switch (r->Status) {
+        case usModified: delta.append({ukModify, r->Original, r->Values}); break;
+        case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
+        case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
+        case usUnmodified: continue;
+        }
+        entries.push_back(r);
+    }
+    QList<TReconcileError> errors;
+    const int refused = provider->ApplyUpdates(FProviderFields, delta, maxErrors, errors);
+    std::unordered_set<int> refusedIndex;
+    for (const TReconcileError &e : errors)
+        refusedIndex.insert(e.Index);
+    const bool overLimit = maxErrors >= 0 && refused > maxErrors;
+    if (!overLimit)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!refusedIndex.count(int(i)))
+                Merge(entries[i]);
+    bool asking = true;
+    for (const TReconcileError &e : errors) {
+        if (!asking || e.Index < 0 || e.Index >= int(entries.size()))
+            continue;
+        TRecord *r = entries[size_t(e.Index)];
+        const TRecordUpdate &update = delta[e.Index];
+        TReconcileAction action = raSkip;
+        if (OnReconcileError) {
+            EReconcileError error(e.Message, e.ErrorCode, update);
+            OnReconcileError(this, error, update.Kind, action);
+        }
+        switch (action) {
+        case raCancel: Revert(r); break;
+        case raMerge: Merge(r); break;
+        case raAbort: asking = false; break;
+        default: break;
+        }
+    }
+    Compact();
+    return refused;
+}
+
+void TClientDataSet::CancelUpdates()
+{
+    if (!Active())
+        return;
+    Cancel();
+    for (TRecord *r : FLog)
+        Revert(r);
+    FChangeCount = 0;
+    Compact();
+}
+
+QVariant TClientDataSet::DataRequest(const QVariant &data)
+{
+    IDataProvider *provider = GetProvider();
+    if (!provider)
+        throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    return provider->DataRequest(data);
+}

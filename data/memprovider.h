@@ -1,0 +1,63 @@
+#pragma once
+// A provider that keeps one table in memory. It serves every statement with the table's rows (or what a test's
+// selection makes of them) and resolves a change log by the table's key the way a server does: a duplicate key
+// and a record changed or deleted meanwhile are refused with the server's codes, and nothing refused is written.
+
+#include "provider.h"
+
+#include <QHash>
+
+#include <functional>
+#include <vector>
+
+class TMemoryProvider : public IDataProvider
+{
+public:
+    TMemoryProvider() = default;
+    TMemoryProvider(const QList<TProviderField> &fields, const QList<TProviderRow> &rows = {});
+
+    const QList<TProviderField> &Fields() const { return FFields; }
+    void SetFields(const QList<TProviderField> &fields);
+
+    // The table itself, as another user on the server would change it.
+    int RowCount() const { return int(FRows.size()) - FDead; }
+    QList<TProviderRow> Rows() const;
+    void AppendRow(const TProviderRow &row);
+    void Reserve(int rows);
+    // Replaces, or removes, the row whose key equals that of keyRow; false when there is none.
+    bool UpdateRow(const TProviderRow &keyRow, const TProviderRow &row);
+    bool RemoveRow(const TProviderRow &keyRow);
+    // The row with the key of keyRow, if any.
+    const TProviderRow *FindRow(const TProviderRow &keyRow) const;
+
+    // What a statement selects; by default every row. Tests that check statements set it.
+    std::function<QList<TProviderRow>(const QString &sql, const TProviderParams &params,
+                                      const QList<TProviderRow> &rows)> OnSelect;
+
+    // What the provider was asked.
+    QString LastSQL;             // the statement of the last open (the data request's when the open gave none)
+    TProviderParams LastParams;
+    QVariant LastRequest;
+    int OpenCount = 0;
+    QList<int> FetchSizes;       // the records each fetch handed out, in order
+    int ApplyCount = 0;
+
+    std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) override;
+    int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                     QList<TReconcileError> &errors) override;
+    // Takes the statement from a request of the integers 4096 and 4097 followed by the statement text.
+    QVariant DataRequest(const QVariant &data) override;
+
+private:
+    friend class TMemoryCursor;
+    QString KeyOf(const TProviderRow &row) const;
+    void Reindex();
+
+    QList<TProviderField> FFields;
+    QList<int> FKey;                    // key columns
+    std::vector<TProviderRow> FRows;
+    std::vector<char> FAlive;
+    int FDead = 0;
+    QHash<QString, int> FIndex;         // key -> row
+    QString FRequestedSQL;
+};
