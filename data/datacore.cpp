@@ -156,6 +156,10 @@ THCustomCore::THCustomCore(QObject *owner)
 
 THCustomCore::~THCustomCore()
 {
+    // The links go first: a bar that hears its data source go asks its core nothing any more.
+    for (TCoreDataLink *link : std::as_const(FDataLinks))
+        link->FCore = nullptr;
+    FDataLinks.clear();
     FDesigner.reset();
     if (FDataSource && FDataSource != FInternalDataSource)
         disconnect(FDataSource, nullptr, this, nullptr);
@@ -163,9 +167,6 @@ THCustomCore::~THCustomCore()
     delete FInternalDataSource;
     FInternalDataSource = nullptr;
     FSQL.OnChange = nullptr;
-    for (TCoreDataLink *link : std::as_const(FDataLinks))
-        link->FCore = nullptr;
-    FDataLinks.clear();
     if (FMaster)
         FMaster->RemoveDetail(this);
     FMaster = nullptr;
