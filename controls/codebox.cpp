@@ -3,7 +3,8 @@
 #include "codetable_p.h"
 #include "entrykeys_p.h"
 
-#include <frame/dialogs.h>
+#include <frame/exceptions.h>
+#include <gui/dialogs.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -31,7 +32,8 @@ THCodeBox::THCodeBox(QWidget *parent)
     LayoutControls();
     FEdit->installEventFilter(this);
     FComboBox->installEventFilter(this);
-    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FocusMoved(now); });
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget *, QWidget *now) { Guarded(this, [&] { FocusMoved(now); }); });
 }
 
 THCodeBox::~THCodeBox()
@@ -210,23 +212,29 @@ void THCodeBox::FocusMoved(QWidget *now)
 
 bool THCodeBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == FEdit || watched == FComboBox))
-        FocusMoved(static_cast<QWidget *>(watched));
-    return QFrame::eventFilter(watched, event);
+    return Guarded(this, false, [&]() -> bool {
+        if (event->type() == QEvent::FocusIn && (watched == FEdit || watched == FComboBox))
+            FocusMoved(static_cast<QWidget *>(watched));
+        return QFrame::eventFilter(watched, event);
+    });
 }
 
 void THCodeBox::resizeEvent(QResizeEvent *e)
 {
-    QFrame::resizeEvent(e);
-    if (!FLayingOut)
-        LayoutControls();
+    Guarded(this, [&] {
+        QFrame::resizeEvent(e);
+        if (!FLayingOut)
+            LayoutControls();
+    });
 }
 
 void THCodeBox::changeEvent(QEvent *e)
 {
-    QFrame::changeEvent(e);
-    if (e->type() == QEvent::FontChange && !FLayingOut)
-        LayoutControls();
-    if (e->type() == QEvent::EnabledChange)
-        UpdateFocusProxy();
+    Guarded(this, [&] {
+        QFrame::changeEvent(e);
+        if (e->type() == QEvent::FontChange && !FLayingOut)
+            LayoutControls();
+        if (e->type() == QEvent::EnabledChange)
+            UpdateFocusProxy();
+    });
 }

@@ -3,6 +3,7 @@
 #include "entrykeys_p.h"
 
 #include <frame/big5.h>
+#include <frame/exceptions.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,8 +19,10 @@ THCustomComboBox::THCustomComboBox(QWidget *parent) : THTextEntryControl<QComboB
     SetStyle(csDropDown);
     view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this] {
-        if (OnChange)
-            OnChange(this);
+        Guarded(this, [this] {
+            if (OnChange)
+                OnChange(this);
+        });
     });
 }
 
@@ -59,8 +62,10 @@ void THCustomComboBox::SetStyle(TComboBoxStyle v)
     setEditable(editable);
     if (created) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-            if (OnChange)
-                OnChange(this);
+            Guarded(this, [this] {
+                if (OnChange)
+                    OnChange(this);
+            });
         });
         CreateWnd();
     }
@@ -122,99 +127,98 @@ bool THCustomComboBox::ArrowMoves(int key, Qt::KeyboardModifiers shift) const
 
 void THCustomComboBox::keyPressEvent(QKeyEvent *e)
 {
-    QPointer<THCustomComboBox> self(this);
-    int key = e->key();
-    KeyDown(key, EntryKeys::ShiftOf(e));
-    if (!self)
-        return;
-    const QChar ch = EntryKeys::CharOf(e);
-    if (!ch.isNull()) {
-        QChar k = ch;
-        KeyPress(k);
+    Guarded(this, [&] {
+        QPointer<THCustomComboBox> self(this);
+        int key = e->key();
+        KeyDown(key, EntryKeys::ShiftOf(e));
         if (!self)
             return;
-        if (k.isNull()) {
-            e->accept();
+        const QChar ch = EntryKeys::CharOf(e);
+        if (!ch.isNull()) {
+            QChar k = ch;
+            KeyPress(k);
+            if (!self)
+                return;
+            if (k.isNull()) {
+                e->accept();
+                return;
+            }
+            if (k.unicode() >= 32 && !Big5::canEncode(QString(k))) {
+                e->accept();
+                return;
+            }
+            if (k != ch) {
+                QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(k));
+                QComboBox::keyPressEvent(&typed);
+                return;
+            }
+            QComboBox::keyPressEvent(e);
             return;
         }
-        if (k.unicode() >= 32 && !Big5::canEncode(QString(k))) {
+        if (key == 0) {
             e->accept();
-            return;
-        }
-        if (k != ch) {
-            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(k));
-            QComboBox::keyPressEvent(&typed);
             return;
         }
         QComboBox::keyPressEvent(e);
-        return;
-    }
-    if (key == 0) {
-        e->accept();
-        return;
-    }
-    QComboBox::keyPressEvent(e);
+    });
 }
 
 void THCustomComboBox::inputMethodEvent(QInputMethodEvent *e)
 {
-    const QString commit = Big5::encodable(e->commitString());
-    if (commit == e->commitString()) {
-        QComboBox::inputMethodEvent(e);
-        return;
-    }
-    QInputMethodEvent limited(e->preeditString(), e->attributes());
-    limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
-    QComboBox::inputMethodEvent(&limited);
+    Guarded(this, [&] {
+        const QString commit = Big5::encodable(e->commitString());
+        if (commit == e->commitString()) {
+            QComboBox::inputMethodEvent(e);
+            return;
+        }
+        QInputMethodEvent limited(e->preeditString(), e->attributes());
+        limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
+        QComboBox::inputMethodEvent(&limited);
+    });
 }
 
 bool THCustomComboBox::eventFilter(QObject *watched, QEvent *event)
 {
-    // With the list open the keys reach the list first; the arrows still leave the field.
-    if (watched == view() && event->type() == QEvent::KeyPress) {
-        auto *e = static_cast<QKeyEvent *>(event);
-        if (ArrowMoves(e->key(), EntryKeys::ShiftOf(e))) {
-            hidePopup();
-            MoveFocus(this, e->key() == Qt::Key_Up);
-            return true;
+    return Guarded(this, false, [&]() -> bool {
+        // With the list open the keys reach the list first; the arrows still leave the field.
+        if (watched == view() && event->type() == QEvent::KeyPress) {
+            auto *e = static_cast<QKeyEvent *>(event);
+            if (ArrowMoves(e->key(), EntryKeys::ShiftOf(e))) {
+                hidePopup();
+                MoveFocus(this, e->key() == Qt::Key_Up);
+                return true;
+            }
         }
-    }
-    return QComboBox::eventFilter(watched, event);
+        return QComboBox::eventFilter(watched, event);
+    });
 }
 
 void THCustomComboBox::changeEvent(QEvent *e)
 {
-    QComboBox::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange)
-        EnabledChanged();
+    Guarded(this, [&] {
+        QComboBox::changeEvent(e);
+        if (e->type() == QEvent::EnabledChange)
+            EnabledChanged();
+    });
 }
 
 void THCustomComboBox::focusInEvent(QFocusEvent *e)
 {
-    QComboBox::focusInEvent(e);
-    if (FFocus.Enter(this) && OnEnter)
-        OnEnter(this);
+    Guarded(this, [&] {
+        QComboBox::focusInEvent(e);
+        if (FFocus.Enter(this) && OnEnter)
+            OnEnter(this);
+    });
 }
 
 void THCustomComboBox::focusOutEvent(QFocusEvent *e)
 {
-    if (!FFocus.Entered())
-        return;
-    if (!EntryKeys::FocusLeftTo(this)) {
-        QComboBox::focusOutEvent(e);
-        return;
-    }
-    FFocus.Leave();
-    QPointer<THCustomComboBox> self(this);
-    EntryKeys::TExitScope scope(this);
-    const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
-    if (!self)
-        return;
-    if (!leave) {
-        FFocus.TakeBack(this);
-        return;
-    }
-    QComboBox::focusOutEvent(e);
-    if (OnExit)
-        OnExit(this);
+    Guarded(this, [&] {
+        FFocus.Leaving(this, this,
+                       {[this] { return LeavesUnasked(FDestroying) || DoValid(); },
+                        [this, e] { QComboBox::focusOutEvent(e); }, nullptr, [this] {
+                            if (OnExit)
+                                OnExit(this);
+                        }});
+    });
 }

@@ -6,7 +6,7 @@
 #include "events.h"
 
 #include <controls/styles.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <QComboBox>
 #include <QStringList>

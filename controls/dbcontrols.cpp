@@ -1,6 +1,6 @@
 #include "dbcontrols.h"
 
-#include <frame/application.h>
+#include <frame/exceptions.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -12,13 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Where the toolkit calls us: errors go to the error display and never back into Qt.
-template <class F>
-void Guard(QObject *sender, F &&fn)
-{
-    RunHandled(sender, std::function<void()>(std::forward<F>(fn)));
-}
 
 // A key that changes an edit's text.
 bool ChangesText(const QKeyEvent *e)
@@ -52,7 +45,7 @@ void UpdateOnLeave(QWidget *control, TFieldDataLink &link)
 {
     if (!link.IsModified())
         return;
-    Guard(control, [&] {
+    Guarded(control, [&] {
         try {
             link.UpdateRecord();
         } catch (...) {
@@ -193,13 +186,13 @@ bool TDBEdit::StartEdit()
 void TDBEdit::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && Field()) {
-        Guard(this, [this] { Reset(); });
+        Guarded(this, [this] { Reset(); });
         e->accept();
         return;
     }
     if (ChangesText(e)) {
         bool may = false;
-        Guard(this, [&] { may = !FReadOnly && StartEdit(); });
+        Guarded(this, [&] { may = !FReadOnly && StartEdit(); });
         if (!may) {
             if (!e->text().isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
                 QApplication::beep();
@@ -214,7 +207,7 @@ void TDBEdit::inputMethodEvent(QInputMethodEvent *e)
 {
     if (!e->commitString().isEmpty()) {
         bool may = false;
-        Guard(this, [&] { may = !FReadOnly && StartEdit(); });
+        Guarded(this, [&] { may = !FReadOnly && StartEdit(); });
         if (!may) {
             e->accept();
             return;
@@ -308,7 +301,7 @@ void TDBCheckBox::UpdateData()
 
 void TDBCheckBox::nextCheckState()
 {
-    Guard(this, [this] {
+    Guarded(this, [this] {
         if (!EditCanModify())
             return;
         Qt::CheckState next = Qt::Checked;
@@ -325,7 +318,7 @@ void TDBCheckBox::nextCheckState()
 void TDBCheckBox::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && Field()) {
-        Guard(this, [this] { FDataLink.Reset(); });
+        Guarded(this, [this] { FDataLink.Reset(); });
         e->accept();
         return;
     }
@@ -359,7 +352,7 @@ void TDBRadioGroup::SetItems(const QStringList &items)
         b->installEventFilter(this);
         FLayout->addWidget(b);
         connect(b, &QAbstractButton::clicked, this, [this, i] {
-            Guard(this, [this, i] {
+            Guarded(this, [this, i] {
                 if (EditCanModify()) {
                     Choose(i);
                     FDataLink.Modified();
@@ -428,7 +421,7 @@ void TDBRadioGroup::UpdateData()
 bool TDBRadioGroup::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && Field()) {
-        Guard(this, [this] { FDataLink.Reset(); });
+        Guarded(this, [this] { FDataLink.Reset(); });
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
@@ -451,7 +444,7 @@ TDBComboBox::TDBComboBox(QWidget *parent) : QComboBox(parent)
             FDataLink.Modified();
     });
     connect(this, &QComboBox::activated, this, [this] {
-        Guard(this, [this] {
+        Guarded(this, [this] {
             const QString chosen = currentText();
             if (EditCanModify()) {
                 FShowing = true;
@@ -507,13 +500,13 @@ bool TDBComboBox::StartEdit()
 void TDBComboBox::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && Field()) {
-        Guard(this, [this] { Reset(); });
+        Guarded(this, [this] { Reset(); });
         e->accept();
         return;
     }
     if (ChangesText(e) || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
         bool may = false;
-        Guard(this, [&] { may = StartEdit(); });
+        Guarded(this, [&] { may = StartEdit(); });
         if (!may) {
             e->accept();
             return;
@@ -526,7 +519,7 @@ void TDBComboBox::inputMethodEvent(QInputMethodEvent *e)
 {
     if (!e->commitString().isEmpty()) {
         bool may = false;
-        Guard(this, [&] { may = StartEdit(); });
+        Guarded(this, [&] { may = StartEdit(); });
         if (!may) {
             e->accept();
             return;

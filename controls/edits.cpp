@@ -3,6 +3,7 @@
 #include "entrykeys_p.h"
 
 #include <frame/big5.h>
+#include <frame/exceptions.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <functional>
+
 THCustomEdit::THCustomEdit(QWidget *parent) : THTextEntryControl<QLineEdit>(parent)
 {
     // The byte limit is ours; Qt's character limit must never cut a text the program sets.
@@ -19,8 +22,10 @@ THCustomEdit::THCustomEdit(QWidget *parent) : THTextEntryControl<QLineEdit>(pare
     // Dropped text would pass by the byte limit, and the platform's edits take no drops either.
     setAcceptDrops(false);
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (OnChange && !FDestroying)
-            OnChange(this);
+        Guarded(this, [this] {
+            if (OnChange && !FDestroying)
+                OnChange(this);
+        });
     });
 }
 
@@ -159,116 +164,128 @@ void THCustomEdit::SkipIfFull()
 
 void THCustomEdit::keyPressEvent(QKeyEvent *e)
 {
-    QPointer<THCustomEdit> self(this);
-    e->accept();
-    int key = e->key();
-    const bool pasteKey = e->matches(QKeySequence::Paste);
-    KeyDown(key, EntryKeys::ShiftOf(e));
-    if (!self)
-        return;
-    const QChar ch = EntryKeys::CharOf(e);
-    if (!ch.isNull()) {
-        CharMessage(e, ch);
-        return;
-    }
-    if (key == 0)
-        return;
-    if (pasteKey) {   // Shift+Insert
-        PasteLimited();
-        return;
-    }
-    QLineEdit::keyPressEvent(e);
+    Guarded(this, [&] {
+        QPointer<THCustomEdit> self(this);
+        e->accept();
+        int key = e->key();
+        const bool pasteKey = e->matches(QKeySequence::Paste);
+        KeyDown(key, EntryKeys::ShiftOf(e));
+        if (!self)
+            return;
+        const QChar ch = EntryKeys::CharOf(e);
+        if (!ch.isNull()) {
+            CharMessage(e, ch);
+            return;
+        }
+        if (key == 0)
+            return;
+        if (pasteKey) {   // Shift+Insert
+            PasteLimited();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    });
 }
 
 void THCustomEdit::keyReleaseEvent(QKeyEvent *e)
 {
-    int key = e->key();
-    if (OnKeyUp)
-        OnKeyUp(this, key, EntryKeys::ShiftOf(e));
-    if (key != 0)
-        QLineEdit::keyReleaseEvent(e);
+    Guarded(this, [&] {
+        int key = e->key();
+        if (OnKeyUp)
+            OnKeyUp(this, key, EntryKeys::ShiftOf(e));
+        if (key != 0)
+            QLineEdit::keyReleaseEvent(e);
+    });
 }
 
 void THCustomEdit::inputMethodEvent(QInputMethodEvent *e)
 {
-    if (e->commitString().isEmpty()) {
-        QLineEdit::inputMethodEvent(e);
-        return;
-    }
-    // Committed characters are typed characters: OnKeyPress sees each, and the skip looks before and after.
-    QPointer<THCustomEdit> self(this);
-    const bool armed = FAutoSkip && SkipArmed();
-    QString accepted;
-    const QString committed = e->commitString();
-    for (QChar c : committed) {
-        QChar k = c;
-        KeyPress(k);
-        if (!self)
+    Guarded(this, [&] {
+        if (e->commitString().isEmpty()) {
+            QLineEdit::inputMethodEvent(e);
             return;
-        if (!k.isNull())
-            accepted += k;
-    }
-    const QString commit = Admitted(accepted);
-    if (commit == committed) {
-        QLineEdit::inputMethodEvent(e);
-    } else {
-        QInputMethodEvent limited(e->preeditString(), e->attributes());
-        limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
-        QLineEdit::inputMethodEvent(&limited);
-    }
-    if (self && armed)
-        SkipIfFull();
+        }
+        // Committed characters are typed characters: OnKeyPress sees each, and the skip looks before and after.
+        QPointer<THCustomEdit> self(this);
+        const bool armed = FAutoSkip && SkipArmed();
+        QString accepted;
+        const QString committed = e->commitString();
+        for (QChar c : committed) {
+            QChar k = c;
+            KeyPress(k);
+            if (!self)
+                return;
+            if (!k.isNull())
+                accepted += k;
+        }
+        const QString commit = Admitted(accepted);
+        if (commit == committed) {
+            QLineEdit::inputMethodEvent(e);
+        } else {
+            QInputMethodEvent limited(e->preeditString(), e->attributes());
+            limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
+            QLineEdit::inputMethodEvent(&limited);
+        }
+        if (self && armed)
+            SkipIfFull();
+    });
 }
 
 void THCustomEdit::contextMenuEvent(QContextMenuEvent *e)
 {
-    // Qt's own menu pastes past the byte limit, so the edit builds the same menu with its own Paste.
-    const bool editable = !isReadOnly();
-    const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QString label = QLineEdit::tr(text);
-        const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
-        if (!keys.isEmpty())
-            label += u'\t' + keys;
-        QAction *a = menu->addAction(label);
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), &QLineEdit::undo);
-    add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), &QLineEdit::redo);
-    menu->addSeparator();
-    add("Cu&t", QKeySequence::Cut, editable && selected, &QLineEdit::cut);
-    add("&Copy", QKeySequence::Copy, selected, &QLineEdit::copy);
-    add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(),
-        &THCustomEdit::PasteLimited);
-    add("Delete", QKeySequence::UnknownKey, editable && hasSelectedText(), &QLineEdit::del);
-    menu->addSeparator();
-    add("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
-    menu->popup(e->globalPos());
-    e->accept();
+    Guarded(this, [&] {
+        // Qt's own menu pastes past the byte limit, so the edit builds the same menu with its own Paste.
+        const bool editable = !isReadOnly();
+        const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+            QString label = QLineEdit::tr(text);
+            const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+            if (!keys.isEmpty())
+                label += u'\t' + keys;
+            QAction *a = menu->addAction(label);
+            a->setEnabled(enabled);
+            connect(a, &QAction::triggered, this, [this, slot] { Guarded(this, [&] { std::invoke(slot, this); }); });
+            return a;
+        };
+        add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), &QLineEdit::undo);
+        add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), &QLineEdit::redo);
+        menu->addSeparator();
+        add("Cu&t", QKeySequence::Cut, editable && selected, &QLineEdit::cut);
+        add("&Copy", QKeySequence::Copy, selected, &QLineEdit::copy);
+        add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(),
+            &THCustomEdit::PasteLimited);
+        add("Delete", QKeySequence::UnknownKey, editable && hasSelectedText(), &QLineEdit::del);
+        menu->addSeparator();
+        add("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
+        menu->popup(e->globalPos());
+        e->accept();
+    });
 }
 
 void THCustomEdit::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        if (!isReadOnly()) {
-            deselect();
-            InsertTyped(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    Guarded(this, [&] {
+        if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            if (!isReadOnly()) {
+                deselect();
+                InsertTyped(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            }
+            e->accept();
+            return;
         }
-        e->accept();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(e);
+        QLineEdit::mouseReleaseEvent(e);
+    });
 }
 
 void THCustomEdit::focusInEvent(QFocusEvent *e)
 {
-    QLineEdit::focusInEvent(e);
-    if (FFocus.Enter(this))
-        DoEnter();
+    Guarded(this, [&] {
+        QLineEdit::focusInEvent(e);
+        if (FFocus.Enter(this))
+            DoEnter();
+    });
 }
 
 void THCustomEdit::DoEnter()
@@ -291,41 +308,19 @@ void THCustomEdit::FillOnExit()
 bool THCustomEdit::CanExit()
 {
     FillOnExit();
-    // A control that is going away or can no longer hold the focus is not asked.
-    if (FDestroying || !isVisible() || !isEnabled())
+    if (LeavesUnasked(FDestroying))
         return true;
     return DoValid() && PlatformExit();
 }
 
 void THCustomEdit::focusOutEvent(QFocusEvent *e)
 {
-    // A focus-out without a focus-in (the focus was taken back before it arrived here), or one to another
-    // window or a popup, is no leaving.
-    if (!FFocus.Entered())
-        return;
-    if (!EntryKeys::FocusLeftTo(this)) {
-        QLineEdit::focusOutEvent(e);
-        return;
-    }
-    FFocus.Leave();
-    QPointer<THCustomEdit> self(this);
-    EntryKeys::TExitScope scope(this);
-    bool leave = true;
-    try {
-        leave = CanExit();
-    } catch (...) {
-        if (self)
-            QLineEdit::focusOutEvent(e);
-        throw;
-    }
-    if (!self)
-        return;
-    if (!leave) {
-        FFocus.TakeBack(this);
-        AfterRefusal();
-        return;
-    }
-    QLineEdit::focusOutEvent(e);
-    if (OnExit)
-        OnExit(this);
+    Guarded(this, [&] {
+        FFocus.Leaving(this, this,
+                       {[this] { return CanExit(); }, [this, e] { QLineEdit::focusOutEvent(e); },
+                        [this] { AfterRefusal(); }, [this] {
+                            if (OnExit)
+                                OnExit(this);
+                        }});
+    });
 }

@@ -10,7 +10,7 @@
 #include "events.h"
 
 #include <controls/styles.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <QLineEdit>
 #include <QPointer>

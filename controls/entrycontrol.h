@@ -10,11 +10,13 @@
 #include "events.h"
 
 #include <controls/styles.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <QChar>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 // Whether the focus is in an entry control as a whole, which its OnEnter and OnExit tell.
 class TEntryFocus
@@ -25,11 +27,24 @@ public:
     bool Enter(const QWidget *control);
     // Entered and not yet left.
     bool Entered() const { return FEntered; }
-    // The control lets the focus go.
-    void Leave() { FEntered = false; }
     // A refused leaving: the focus goes back to 'target' (the control or one of its parts) and the control
     // stays entered.
     void TakeBack(QWidget *target);
+
+    // The steps of a control's focus-out that the leaving runs.
+    struct TLeaveSteps {
+        std::function<bool()> Check;     // the filling and the leaving check: true lets the focus go
+        std::function<void()> PassOn;    // the platform control's own focus-out; empty when it gets it anyway
+        std::function<void()> Refused;   // after a refusal took the focus back; may be empty
+        std::function<void()> Exit;      // OnExit, after a leaving that was let go; may be empty
+    };
+    // The leaving of every entry control, run on a focus-out of 'control'. Not entered: nothing happens. To
+    // another window, a popup or nothing: no leaving, the platform's focus-out only. Otherwise the control is
+    // left and Check runs while the leaving scope lasts; a refusal takes the focus back to 'target', a pass
+    // hands on the focus-out and then runs Exit. A Check that throws still hands on the focus-out, then the
+    // error goes on. Returns true when the focus-out must not reach the platform control (refused, or the
+    // control went away meanwhile).
+    bool Leaving(QWidget *control, QWidget *target, const TLeaveSteps &steps);
 
 private:
     bool FEntered = false;
@@ -112,6 +127,8 @@ protected:
     }
     // The widget the focus moves on from.
     virtual QWidget *FocusOrigin() { return this; }
+    // A control that is going away or can no longer hold the focus is not asked whether it may be left.
+    bool LeavesUnasked(bool destroying) const { return destroying || !this->isVisible() || !this->isEnabled(); }
 
 private:
     bool FTabOnEnter = true;

@@ -1,5 +1,7 @@
 #include "labels.h"
 
+#include <frame/exceptions.h>
+
 #include <QEvent>
 
 THCustomLabel::THCustomLabel(QWidget *parent) : THColorControl<QLabel>(parent, clBtnFace)
@@ -24,7 +26,9 @@ void THCustomLabel::SetAutoSize(bool v)
 
 void THCustomLabel::changeEvent(QEvent *e)
 {
-    QLabel::changeEvent(e);
-    if (FAutoSize && e->type() == QEvent::FontChange)
-        adjustSize();
+    Guarded(this, [&] {
+        QLabel::changeEvent(e);
+        if (FAutoSize && e->type() == QEvent::FontChange)
+            adjustSize();
+    });
 }

@@ -3,6 +3,7 @@
 #include "entrykeys_p.h"
 
 #include <frame/big5.h>
+#include <frame/exceptions.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -146,10 +147,12 @@ void THCustomMaskEdit::DoEnter()
 
 void THCustomMaskEdit::mousePressEvent(QMouseEvent *e)
 {
-    THCustomEdit::mousePressEvent(e);
-    if (!IsMasked() || e->button() != Qt::LeftButton || hasSelectedText())
-        return;
-    const int limit = FMask.CaretLimit(displayText());
-    if (cursorPosition() > limit)
-        setCursorPosition(limit);
+    Guarded(this, [&] {
+        THCustomEdit::mousePressEvent(e);
+        if (!IsMasked() || e->button() != Qt::LeftButton || hasSelectedText())
+            return;
+        const int limit = FMask.CaretLimit(displayText());
+        if (cursorPosition() > limit)
+            setCursorPosition(limit);
+    });
 }

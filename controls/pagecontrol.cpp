@@ -1,8 +1,9 @@
 #include "pagecontrol.h"
 #include "imagelist.h"
 
-#include <frame/application.h>
 #include <frame/big5.h>
+#include <frame/exceptions.h>
+#include <gui/application.h>
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -21,14 +22,16 @@ protected:
     void paintEvent(QPaintEvent *e) override
     {
         QTabBar::paintEvent(e);
-        QPainter p(this);
-        FOwner->DrawActiveTab(p);
+        Guarded(this, [this] {
+            QPainter p(this);
+            FOwner->DrawActiveTab(p);
+        });
     }
     // Hiding or showing a tab directly on the platform's API renumbers the tabs too.
     void tabLayoutChange() override
     {
         QTabBar::tabLayoutChange();
-        FOwner->TabLayoutChanged();
+        Guarded(FOwner, [this] { FOwner->TabLayoutChanged(); });
     }
 
 private:
@@ -62,7 +65,7 @@ THPageControl::THPageControl(QWidget *parent)
     setTabBar(FTabBar);
     FTabFont = font();
     FTabFont.setResolveMask(QFont::AllPropertiesResolved);
-    connect(this, &QTabWidget::currentChanged, this, [this] { Change(); });
+    connect(this, &QTabWidget::currentChanged, this, [this] { Guarded(this, [this] { Change(); }); });
 }
 
 THPageControl::~THPageControl() = default;
@@ -88,11 +91,12 @@ void THPageControl::SetImages(TImageList *list)
         disconnect(FImages, nullptr, this, nullptr);
     FImages = list;
     if (list) {
-        connect(list, &TImageList::Change, this, &THPageControl::ImageListChange);
+        connect(list, &TImageList::Change, this,
+                [this](TImageList *sender) { Guarded(this, [&] { ImageListChange(sender); }); });
         connect(list, &QObject::destroyed, this, [this] {
             // The list is going away: forget it and its images, as removing it from the form does.
             FImages = nullptr;
-            UpdateTabImages();
+            Guarded(this, [this] { UpdateTabImages(); });
         });
         FTabBar->setIconSize(QSize(list->Width(), list->Height()));
     }
@@ -181,7 +185,7 @@ void THPageControl::Change()
     } inChange(FInChange);
     // The change arrives through the tab bar's signal: an error must not unwind through Qt's emission.
     if (OnChange)
-        RunHandled(this, [this] { OnChange(this); });
+        Guarded(this, [this] { OnChange(this); });
     // The active tab is drawn now, in one paint; the full repaint asked for next comes later.
     if (FTabBar->isVisible())
         FTabBar->repaint();

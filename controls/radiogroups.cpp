@@ -2,7 +2,8 @@
 
 #include "entrykeys_p.h"
 
-#include <frame/helpers.h>
+#include <frame/exceptions.h>
+#include <gui/helpers.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -39,8 +40,10 @@ void THCustomRadioGroup::SetItems(const QStringList &v)
         b->setAutoExclusive(true);
         b->installEventFilter(this);
         connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on && !FUpdating)
-                ButtonChosen(i);
+            Guarded(this, [&] {
+                if (on && !FUpdating)
+                    ButtonChosen(i);
+            });
         });
         FButtons.append(b);
     }
@@ -149,48 +152,43 @@ bool THCustomRadioGroup::ButtonKey(QRadioButton *b, QKeyEvent *e)
 
 bool THCustomRadioGroup::ButtonFocusOut(QRadioButton *b, QFocusEvent *)
 {
-    if (!FFocus.Entered() || !EntryKeys::FocusLeftTo(this))
-        return false;
-    FFocus.Leave();
-    QPointer<THCustomRadioGroup> self(this);
-    EntryKeys::TExitScope scope(this);
-    const bool leave = FDestroying || !isVisible() || !isEnabled() || DoValid();
-    if (!self)
-        return true;
-    if (!leave) {
-        FFocus.TakeBack(b);
-        return true;
-    }
-    if (OnExit)
-        OnExit(this);
-    return false;
+    // The button gets its own focus-out from the filter's answer, so nothing is handed on here.
+    return FFocus.Leaving(this, b,
+                          {[this] { return LeavesUnasked(FDestroying) || DoValid(); }, nullptr, nullptr, [this] {
+                               if (OnExit)
+                                   OnExit(this);
+                           }});
 }
 
 bool THCustomRadioGroup::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *b = qobject_cast<QRadioButton *>(watched);
-    if (!b || !FButtons.contains(b))
-        return QGroupBox::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return ButtonKey(b, static_cast<QKeyEvent *>(event));
-    case QEvent::FocusIn:
-        if (FFocus.Enter(this) && OnEnter)
-            OnEnter(this);
-        return false;
-    case QEvent::FocusOut:
-        return ButtonFocusOut(b, static_cast<QFocusEvent *>(event));
-    default:
-        return QGroupBox::eventFilter(watched, event);
-    }
+    return Guarded(this, false, [&]() -> bool {
+        auto *b = qobject_cast<QRadioButton *>(watched);
+        if (!b || !FButtons.contains(b))
+            return QGroupBox::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return ButtonKey(b, static_cast<QKeyEvent *>(event));
+        case QEvent::FocusIn:
+            if (FFocus.Enter(this) && OnEnter)
+                OnEnter(this);
+            return false;
+        case QEvent::FocusOut:
+            return ButtonFocusOut(b, static_cast<QFocusEvent *>(event));
+        default:
+            return QGroupBox::eventFilter(watched, event);
+        }
+    });
 }
 
 void THCustomRadioGroup::focusInEvent(QFocusEvent *e)
 {
-    QGroupBox::focusInEvent(e);
-    const int stop = FItemIndex >= 0 ? FItemIndex : 0;
-    if (QRadioButton *b = FButtons.value(stop))
-        b->setFocus(e->reason());
+    Guarded(this, [&] {
+        QGroupBox::focusInEvent(e);
+        const int stop = FItemIndex >= 0 ? FItemIndex : 0;
+        if (QRadioButton *b = FButtons.value(stop))
+            b->setFocus(e->reason());
+    });
 }
 
 // ---- THCoreRadioGroup

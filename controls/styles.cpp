@@ -1,7 +1,7 @@
 #include "styles.h"
 
 #include <frame/exceptions.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <QGuiApplication>
 #include <QPalette>

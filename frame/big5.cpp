@@ -142,3 +142,12 @@ QString leftBytes(const QString &text, int maxBytes)
 }
 
 } // namespace Big5
+
+QString PadLeftWith(const QString &Text, QChar Ch, int Width)
+{
+    const int missing = Width - Big5::length(Text);
+    const int step = Big5::charLength(Ch);
+    if (missing < step || Ch.isNull())
+        return Text;
+    return QString(missing / step, Ch) + Text;
+}

@@ -31,3 +31,7 @@ int charPosition(const QString &text, int col);
 QString leftBytes(const QString &text, int maxBytes);
 
 } // namespace Big5
+
+// Text with Ch put in front as often as needed to make it Width Big5 bytes long; a text already that long or
+// longer (or a Width of 0) comes back unchanged.
+QString PadLeftWith(const QString &Text, QChar Ch, int Width);

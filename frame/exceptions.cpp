@@ -1,5 +1,8 @@
 #include "exceptions.h"
 
+#include <QObject>
+#include <QtDebug>
+
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
@@ -25,4 +28,60 @@ QString ExceptionMessage(const std::exception &e)
     if (auto *own = dynamic_cast<const Exception *>(&e))
         return own->Message();
     return QString::fromUtf8(e.what());
+}
+
+namespace {
+
+TErrorSink &errorDisplay()
+{
+    static TErrorSink display;
+    return display;
+}
+
+TErrorSink &errorHandler()
+{
+    static TErrorSink handler;
+    return handler;
+}
+
+} // namespace
+
+void SetErrorDisplay(TErrorSink Display)
+{
+    errorDisplay() = std::move(Display);
+}
+
+void SetErrorHandler(TErrorSink Handler)
+{
+    errorHandler() = std::move(Handler);
+}
+
+bool HasErrorHandler()
+{
+    return bool(errorHandler());
+}
+
+void ShowErrorDisplay(QObject *Sender, const std::exception &E) noexcept
+{
+    try {
+        if (const TErrorSink display = errorDisplay())
+            display(Sender, E);
+        else
+            qWarning().noquote() << ExceptionMessage(E);
+    } catch (...) {
+    }
+}
+
+void HandleError(QObject *Sender, const std::exception &E) noexcept
+{
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    try {
+        // A copy: the handler may install another one while it runs.
+        if (const TErrorSink handler = errorHandler())
+            handler(Sender, E);
+        else
+            ShowErrorDisplay(Sender, E);
+    } catch (...) {
+    }
 }

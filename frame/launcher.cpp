@@ -1,59 +1,162 @@
 #include "launcher.h"
 
-#include "application.h"
 #include "big5.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSharedMemory>
-#include <QThread>
+#include <QStandardPaths>
 
+#include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
-#include <QDir>
-#include <QFile>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#endif
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kCreateError = QStringLiteral("Shared Memory Create File Mapping Error.");
 const QString kMapError = QStringLiteral("File Mapping Map View Error");
 const QString kUnmapError = QStringLiteral("TFilemapping Unmapviewoffile error");
+const QString kCloseError = QStringLiteral("TFileMapping close handle error");
+
+constexpr int kClassNameBytes = 63;   // the class-name field holds 64 bytes with its terminating zero
+
+// Names come from the command line: only characters that cannot reach outside the link folder.
+QString socketName(const QString &className)
+{
+    QString name;
+    for (QChar c : className)
+        name += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c : QLatin1Char('_');
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
 
 } // namespace
 
+// ---- Link folder ------------------------------------------------------------------------------------------
+
+QString LinkFolder()
+{
+    // Each user's launcher and programs meet in the user's own runtime folder, never another user's.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    const QString folder = QDir(runtime).absoluteFilePath(QStringLiteral("kdx"));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // Only a folder of the user's own, kept private: anything else there is not ours to use.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return {};
+    return folder + QLatin1Char('/');
+}
+
+QString SharedMemoryPath(const QString &Name)
+{
+    const QString folder = LinkFolder();
+    // The suffix keeps a block apart from every endpoint's socket.
+    return folder.isEmpty() ? QString() : folder + socketName(Name) + QStringLiteral(".shm");
+}
+
+QString WindowClassNameOf(const QString &Identifier)
+{
+    return Big5::leftBytes(Identifier, kClassNameBytes);
+}
+
 // ---- Shared block ------------------------------------------------------------------------------------------
 
+namespace {
+
+bool sameFile(const QByteArray &path, int fd)
+{
+    struct stat byPath {}, byFd {};
+    return ::stat(path.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
+           byPath.st_ino == byFd.st_ino;
+}
+
+int lockFile(int fd, int operation)
+{
+    int rc;
+    do
+        rc = ::flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+} // namespace
+
+// The block is a file in the link folder mapped by every holder. Each holder keeps a shared lock on it; the maker
+// holds it exclusively until the block has its size, and the last holder to let go removes the file, so a block
+// begins zero-filled as a fresh mapping does.
 TSharedMemory::TSharedMemory(const QString &Name, int Size) : FSize(Size), FName(Name)
 {
     if (Size <= 0)
         throw ESharedMemoryError(kCreateError);
-    FMapping = std::make_unique<QSharedMemory>(Name);
-    // Other programs make and drop the block at any moment (the last to let go removes it), so a create or
-    // attach can fail in between: try again for a little while before giving up.
-    bool attached = false;
-    for (int attempt = 0; !attached && attempt < 40; ++attempt) {
-        attached = FMapping->create(Size);
-        if (!attached && FMapping->error() == QSharedMemory::AlreadyExists)
-            attached = FMapping->attach();
-        if (!attached)
-            QThread::msleep(1 + attempt % 5);
-    }
-    if (!attached) {
-        FMapping.reset();
+    const QString pathName = SharedMemoryPath(Name);
+    if (pathName.isEmpty())
         throw ESharedMemoryError(kCreateError);
+    FPath = QFile::encodeName(pathName);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        bool made = true;
+        int fd = ::open(FPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(FPath.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT)
+                continue;   // its last holder removed it in between
+        }
+        if (fd < 0)
+            throw ESharedMemoryError(kCreateError);
+        // The maker's lock is taken before anyone else can know the file; others wait here until it has its size.
+        if (lockFile(fd, made ? LOCK_EX : LOCK_SH) != 0) {
+            ::close(fd);
+            throw ESharedMemoryError(kCreateError);
+        }
+        if (!made && !sameFile(FPath, fd)) {
+            ::close(fd);
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw ESharedMemoryError(kCreateError);
+        }
+        // A maker that died before sizing its block left it empty: it is fresh for whoever holds it alone.
+        bool sized = st.st_size >= Size;
+        if (!sized && (made || (st.st_size == 0 && lockFile(fd, LOCK_EX | LOCK_NB) == 0)))
+            sized = ::ftruncate(fd, Size) == 0;
+        // A block someone made smaller than ours would let our writes run past its end.
+        void *memory = sized ? ::mmap(nullptr, size_t(Size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        if (memory == MAP_FAILED) {
+            if (made)
+                ::unlink(FPath.constData());
+            ::close(fd);
+            throw ESharedMemoryError(kMapError);
+        }
+        lockFile(fd, LOCK_SH);
+        // Turning the lock into a shared one lets go of it for a moment, in which a leaving holder may remove the
+        // file: then start again.
+        if (!sameFile(FPath, fd)) {
+            ::munmap(memory, size_t(Size));
+            ::close(fd);
+            continue;
+        }
+        FHandle = fd;
+        FMemory = memory;
+        return;
     }
-    // A block someone made smaller than ours would let our writes run past its end.
-    if (!FMapping->data() || FMapping->size() < Size) {
-        FMapping->detach();
-        FMapping.reset();
-        throw ESharedMemoryError(kMapError);
-    }
-    FMemory = FMapping->data();
+    throw ESharedMemoryError(kCreateError);
 }
 
 TSharedMemory::~TSharedMemory()
@@ -66,12 +169,21 @@ TSharedMemory::~TSharedMemory()
 
 void TSharedMemory::Close()
 {
-    if (!FMapping)
+    if (FHandle < 0)
         return;
+    void *memory = FMemory;
+    const int fd = FHandle;
     FMemory = nullptr;
-    auto mapping = std::move(FMapping);
-    if (mapping->isAttached() && !mapping->detach())
+    FHandle = -1;
+    const bool unmapped = ::munmap(memory, size_t(FSize)) == 0;
+    // The last holder removes the block; a holder still there keeps its shared lock, so this one cannot.
+    if (lockFile(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(FPath, fd))
+        ::unlink(FPath.constData());
+    const bool closed = ::close(fd) == 0;
+    if (!unmapped)
         throw ESharedMemoryError(kUnmapError);
+    if (!closed)
+        throw ESharedMemoryError(kCloseError);
 }
 
 void WriteServerName(TSharedMemory &Block, const QString &ServerName)
@@ -149,28 +261,31 @@ namespace {
 constexpr qint64 kMaxLine = 128;
 constexpr int kProbeMs = 500;
 
-// The class name comes from the command line: only characters that cannot reach outside the socket folder.
-QString socketName(const QString &className)
+// The socket of an endpoint in the link folder; empty when the user has no link folder. A name too long for a
+// socket address (a class name of Chinese characters takes 94 bytes in the file system) goes by its digest, whose
+// dot no readable name holds.
+QString socketPath(const QString &className)
 {
-    QString name;
-    for (QChar c : className)
-        name += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c : QLatin1Char('_');
-    return name.isEmpty() ? QStringLiteral("_") : name;
+    const QString folder = LinkFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString name = socketName(className);
+    if (QFile::encodeName(folder + name).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return folder + name;
+    return folder + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex()) +
+           QStringLiteral(".sock");
 }
 
-// True when the name is free or holds only a socket nobody listens on, which is then removed. Anything else of
+// True when the path is free or holds only a socket nobody listens on, which is then removed. Anything else of
 // that name in the folder is not ours to delete.
-bool leftSocket(const QString &name)
+bool leftSocket(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    const QString path = QDir(QDir::tempPath()).absoluteFilePath(name);
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return true;
     if (!S_ISSOCK(st.st_mode))
         return false;
-#endif
-    return QLocalServer::removeServer(name);
+    return QLocalServer::removeServer(path);
 }
 
 QHash<QString, QPointer<TLinkEndpoint>> &localEndpoints()
@@ -204,8 +319,11 @@ struct TLinkClient {
             Local = ep;
             return true;
         }
+        const QString path = socketPath(className);
+        if (path.isEmpty())
+            return false;
         Socket = std::make_unique<QLocalSocket>();
-        Socket->connectToServer(socketName(className));
+        Socket->connectToServer(path);
         if (Socket->waitForConnected(qMax(timeoutMs, 0)))
             return true;
         Socket.reset();
@@ -265,19 +383,22 @@ bool TLinkEndpoint::Listen(const QString &ClassName)
     const QString name = socketName(ClassName);
     if (TLinkEndpoint *other = localEndpoint(ClassName); other && other != this)
         return false;
+    const QString path = socketPath(ClassName);
+    if (path.isEmpty())
+        return false;
     // A live owner keeps its name; one left behind by a program that died is taken over. Listening with access
     // options would silently replace any socket of that name, so the owner is asked first.
     {
         QLocalSocket probe;
-        probe.connectToServer(name);
+        probe.connectToServer(path);
         if (probe.waitForConnected(kProbeMs))
             return false;
     }
-    if (!leftSocket(name))
+    if (!leftSocket(path))
         return false;
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    const bool ok = server->listen(name);
+    const bool ok = server->listen(path);
     if (!ok) {
         delete server;
         return false;
@@ -285,7 +406,7 @@ bool TLinkEndpoint::Listen(const QString &ClassName)
     FServer = server;
     FClassName = ClassName;
     localEndpoints().insert(name, this);
-    connect(FServer, &QLocalServer::newConnection, this, &TLinkEndpoint::acceptConnections);
+    connect(FServer, &QLocalServer::newConnection, this, [this] { Guarded(this, [this] { acceptConnections(); }); });
     return true;
 }
 
@@ -313,7 +434,7 @@ qintptr TLinkEndpoint::Dispatch(quint16 Msg, qintptr WParam, qintptr LParam)
         return 0;
     const auto handler = OnMessage;   // the handler may destroy this endpoint
     qintptr result = 0;
-    RunHandled(this, [&] { result = handler(this, Msg, WParam, LParam); });
+    Guarded(this, [&] { result = handler(this, Msg, WParam, LParam); });
     return result;
 }
 
@@ -321,7 +442,8 @@ void TLinkEndpoint::acceptConnections()
 {
     while (FServer && FServer->hasPendingConnections()) {
         QLocalSocket *socket = FServer->nextPendingConnection();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket] { Guarded(this, [&] { readRequests(socket); }); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
             readRequests(socket);

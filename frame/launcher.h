@@ -2,7 +2,8 @@
 // The link between the programs of the family and their menu program (the launcher): the shared block that
 // carries the server name, and the two registered messages, carried between processes over local sockets. Each
 // side listens under its window class name: the launcher as "TVZQMenuDesktopForm", a program under the class name
-// its base window takes from launch parameter 6.
+// its base window takes from launch parameter 6. A launcher and the programs it starts run as one user: block and
+// sockets are that user's own, in the user's runtime folder, so the users of one machine never meet.
 
 #include "exceptions.h"
 
@@ -15,7 +16,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QSharedMemory;
 
 KDX_DECLARE_EXCEPTION(ESharedMemoryError, Exception);
 
@@ -27,7 +27,18 @@ inline const QString kLauncherClassName = QStringLiteral("TVZQMenuDesktopForm");
 // How long a send waits for the other side to take the message before it goes on as if nobody listened.
 constexpr int kLinkTimeoutMs = 3000;
 
-// A named block of memory shared between processes: created, or opened when another process has it already.
+// The folder of the user's shared blocks and endpoints ("kdx" in the user's runtime folder, ending with "/"),
+// made private to the user when missing; empty when the user has none usable.
+QString LinkFolder();
+// The file that holds the named block; empty without a link folder.
+QString SharedMemoryPath(const QString &Name);
+
+// The window class name a program takes from its identifier (launch parameter 6): at most 63 Big5 bytes, as the
+// class-name field holds with its terminating zero, never half a character. Senders use the same cut.
+QString WindowClassNameOf(const QString &Identifier);
+
+// A named block of memory shared between the processes of one user: created, or opened when another process has
+// it already.
 class TSharedMemory
 {
 public:
@@ -46,7 +57,8 @@ public:
     QString Name() const { return FName; }
 
 private:
-    std::unique_ptr<QSharedMemory> FMapping;
+    int FHandle = -1;
+    QByteArray FPath;
     void *FMemory = nullptr;
     int FSize = 0;
     QString FName;

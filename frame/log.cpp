@@ -1,6 +1,5 @@
 #include "log.h"
 
-#include "application.h"
 #include "big5.h"
 #include "exceptions.h"
 
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
-#include <QWidget>
 
 namespace {
 
@@ -143,6 +141,9 @@ void TrimLog()
             kept.append(lines.at(i)).append("\r\n");
 
         QSaveFile out(name);
+        // Where the folder takes no new file (the log alone writable), the log is rewritten in place: a cut
+        // that fails half way then loses lines, but a log that is never cut grows without end.
+        out.setDirectWriteFallback(true);
         if (!out.open(QIODevice::WriteOnly))
             return;
         if (out.write(kept) != kept.size()) {
@@ -160,13 +161,12 @@ void AppException(QObject *Sender, const std::exception &E)
         return;
     try {
         WriteLog(ErrorEntry(Sender, E));
-        TApplication::ShowException(E);
+        ShowErrorDisplay(Sender, E);
     } catch (...) {
     }
 }
 
 void InstallAppException()
 {
-    if (auto *app = TApplication::Instance())
-        app->OnException = AppException;
+    SetErrorHandler(AppException);
 }

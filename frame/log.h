@@ -32,10 +32,11 @@ QString ErrorEntry(const QObject *Sender, const std::exception &E);
 // Appends one line (Big5, CR LF) and closes the file again.
 void WriteLog(const QString &Text);
 // Keeps the newest kLogMaxLines lines. The shorter file is written beside the log and then put in its place, so
-// a trim that fails half way leaves the old log whole.
+// a trim that fails half way leaves the old log whole; in a folder that takes no new file the log is rewritten
+// in place.
 void TrimLog();
 
 // The application-wide handler: logs the error entry, then shows the error in the standard error box.
 void AppException(QObject *Sender, const std::exception &E);
-// Makes AppException the handler of the running TApplication.
+// Makes AppException the application's error handler.
 void InstallAppException();

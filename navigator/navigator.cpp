@@ -206,10 +206,11 @@ void THCoreNavigator::SetImages(TImageList *list)
         disconnect(FImages, nullptr, this, nullptr);
     FImages = list;
     if (list) {
-        connect(list, &TImageList::Change, this, [this](TImageList *sender) { ImageListChange(sender); });
+        connect(list, &TImageList::Change, this,
+                [this](TImageList *sender) { Guarded(this, [&] { ImageListChange(sender); }); });
         connect(list, &QObject::destroyed, this, [this] {
             FImages = nullptr;   // removed: the built-in pictures come back
-            SetImages(nullptr);
+            Guarded(this, [this] { SetImages(nullptr); });
         });
     }
     ApplyImages();
@@ -317,8 +318,10 @@ void THCoreNavigator::Loaded()
 
 void THCoreNavigator::resizeEvent(QResizeEvent *event)
 {
-    QFrame::resizeEvent(event);
-    ArrangeButtons();
+    Guarded(this, [&] {
+        QFrame::resizeEvent(event);
+        ArrangeButtons();
+    });
 }
 
 bool THCoreNavigator::ProcessHotKey(int Key, Qt::KeyboardModifiers Shift)

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-arphic-uming fonts-arphic-ukai fontconfig
+  fonts-arphic-uming fonts-arphic-ukai fontconfig qt6-translations-l10n
   libpq-dev libsqlite3-dev
 )
 if [[ "${1:-}" == "--test" ]]; then

@@ -52,14 +52,6 @@ const QList<TEntryControlLayout> &EntryControls()
     return controls;
 }
 
-const TEntryControlLayout *FindEntryControl(const QString &name)
-{
-    for (const TEntryControlLayout &c : EntryControls())
-        if (c.Name == name)
-            return &c;
-    return nullptr;
-}
-
 QStringList EntryTabOrder(TEntryPage page)
 {
     switch (page) {

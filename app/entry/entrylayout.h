@@ -26,7 +26,6 @@ struct TEntryControlLayout {
 
 // In creation order, page by page; the test-item grid and its buttons are apart.
 const QList<TEntryControlLayout> &EntryControls();
-const TEntryControlLayout *FindEntryControl(const QString &name);
 
 // The Tab order of the controls of a page.
 QStringList EntryTabOrder(TEntryPage page);

@@ -12,9 +12,9 @@
 #include <controls/pagecontrol.h>
 #include <controls/radiogroups.h>
 #include <frame/big5.h>
-#include <frame/dialogs.h>
 #include <frame/exceptions.h>
-#include <frame/helpers.h>
+#include <gui/dialogs.h>
+#include <gui/helpers.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
 
@@ -349,7 +349,7 @@ void TfmBase1::CreateButtons()
     Action1->setShortcut(QKeySequence(Qt::Key_F2));
     Action1->setShortcutContext(Qt::WindowShortcut);
     addAction(Action1);
-    connect(Action1, &QAction::triggered, this, [this] { SpeedButton1Click(Action1); });
+    connect(Action1, &QAction::triggered, this, [this] { Guarded(Action1, [this] { SpeedButton1Click(Action1); }); });
 }
 
 void TfmBase1::SetTabOrders()
@@ -537,21 +537,23 @@ void TfmBase1::Memo4MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, i
 
 bool TfmBase1::eventFilter(QObject *watched, QEvent *event)
 {
-    // A character code page 950 cannot hold never reaches a field: the file could not carry it.
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().isEmpty() && !Big5::canEncode(key->text())) {
-            ShowMsg(EntryText::Unencodable());
-            return true;
+    return Guarded(this, false, [&]() -> bool {
+        // A character code page 950 cannot hold never reaches a field: the file could not carry it.
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->text().isEmpty() && !Big5::canEncode(key->text())) {
+                ShowMsg(EntryText::Unencodable());
+                return true;
+            }
+        } else if (event->type() == QEvent::InputMethod) {
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            if (!Big5::canEncode(im->commitString())) {
+                im->setCommitString(Big5::encodable(im->commitString()), im->replacementStart(), im->replacementLength());
+                ShowMsg(EntryText::Unencodable());
+            }
         }
-    } else if (event->type() == QEvent::InputMethod) {
-        auto *im = static_cast<QInputMethodEvent *>(event);
-        if (!Big5::canEncode(im->commitString())) {
-            im->setCommitString(Big5::encodable(im->commitString()), im->replacementStart(), im->replacementLength());
-            ShowMsg(EntryText::Unencodable());
-        }
-    }
-    return TfmBase::eventFilter(watched, event);
+        return TfmBase::eventFilter(watched, event);
+    });
 }
 
 // ---- Test-item list ----------------------------------------------------------------------------------------
@@ -818,5 +820,7 @@ TApplyPrinter *TfmBase1::ApplyPrinter()
 
 void TfmBase1::SpeedButton4Click(QObject *)
 {
-    ApplyPrinter()->PrintApplication(this, ApplyFromWindow());
+    TApplyPrinter *printer = ApplyPrinter();
+    printer->FillSlots(ApplyFromWindow());
+    Dialogs().PrintPreview(this, *printer->QRCompositeReport1);
 }

@@ -7,7 +7,7 @@
 #include "testitemgrid.h"
 
 #include <app/record/applyrecord.h>
-#include <frame/window/fmbase.h>
+#include <window/fmbase.h>
 
 #include <QPointer>
 

@@ -1,6 +1,7 @@
 #include "memo.h"
 
 #include <frame/big5.h>
+#include <frame/exceptions.h>
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -42,8 +43,10 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!FProgrammatic && OnChange)
-            OnChange(this);
+        Guarded(this, [this] {
+            if (!FProgrammatic && OnChange)
+                OnChange(this);
+        });
     });
 }
 
@@ -130,61 +133,69 @@ QString TMemo::Admit(const QString &text)
 
 void TMemo::keyPressEvent(QKeyEvent *e)
 {
-    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ControlModifier);
-    const QString typed = enter ? QStringLiteral("\n") : e->text();
-    if ((enter || isTypedText(typed)) && !isReadOnly()) {
-        const QString admitted = Admit(typed);
-        if (admitted.isEmpty()) {
-            e->accept();
-            return;
+    Guarded(this, [&] {
+        const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ControlModifier);
+        const QString typed = enter ? QStringLiteral("\n") : e->text();
+        if ((enter || isTypedText(typed)) && !isReadOnly()) {
+            const QString admitted = Admit(typed);
+            if (admitted.isEmpty()) {
+                e->accept();
+                return;
+            }
+            if (admitted != typed) {
+                insertPlainText(admitted);
+                e->accept();
+                return;
+            }
         }
-        if (admitted != typed) {
-            insertPlainText(admitted);
-            e->accept();
-            return;
-        }
-    }
-    QPlainTextEdit::keyPressEvent(e);
+        QPlainTextEdit::keyPressEvent(e);
+    });
 }
 
 void TMemo::keyReleaseEvent(QKeyEvent *e)
 {
-    QPlainTextEdit::keyReleaseEvent(e);
-    if (OnKeyUp) {
-        int key = e->key();
-        OnKeyUp(this, key, e->modifiers());
-    }
+    Guarded(this, [&] {
+        QPlainTextEdit::keyReleaseEvent(e);
+        if (OnKeyUp) {
+            int key = e->key();
+            OnKeyUp(this, key, e->modifiers());
+        }
+    });
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent *e)
 {
-    const QString commit = e->commitString();
-    if (commit.isEmpty() || isReadOnly()) {
-        QPlainTextEdit::inputMethodEvent(e);
-        return;
-    }
-    const QString admitted = Admit(commit);
-    if (admitted == commit) {
-        QPlainTextEdit::inputMethodEvent(e);
-    } else {
-        QInputMethodEvent copy(e->preeditString(), e->attributes());
-        copy.setCommitString(admitted, e->replacementStart(), e->replacementLength());
-        QPlainTextEdit::inputMethodEvent(&copy);
-    }
-    // An input method keeps the release of the key that committed to itself; the commit stands for it.
-    if (OnKeyUp) {
-        int key = 0;
-        OnKeyUp(this, key, Qt::NoModifier);
-    }
+    Guarded(this, [&] {
+        const QString commit = e->commitString();
+        if (commit.isEmpty() || isReadOnly()) {
+            QPlainTextEdit::inputMethodEvent(e);
+            return;
+        }
+        const QString admitted = Admit(commit);
+        if (admitted == commit) {
+            QPlainTextEdit::inputMethodEvent(e);
+        } else {
+            QInputMethodEvent copy(e->preeditString(), e->attributes());
+            copy.setCommitString(admitted, e->replacementStart(), e->replacementLength());
+            QPlainTextEdit::inputMethodEvent(&copy);
+        }
+        // An input method keeps the release of the key that committed to itself; the commit stands for it.
+        if (OnKeyUp) {
+            int key = 0;
+            OnKeyUp(this, key, Qt::NoModifier);
+        }
+    });
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent *e)
 {
-    QPlainTextEdit::mouseReleaseEvent(e);
-    if (OnMouseUp) {
-        const QPoint p = e->position().toPoint();
-        OnMouseUp(this, e->button(), e->modifiers(), p.x(), p.y());
-    }
+    Guarded(this, [&] {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        if (OnMouseUp) {
+            const QPoint p = e->position().toPoint();
+            OnMouseUp(this, e->button(), e->modifiers(), p.x(), p.y());
+        }
+    });
 }
 
 void TMemo::insertFromMimeData(const QMimeData *source)

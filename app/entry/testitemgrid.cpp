@@ -1,5 +1,7 @@
 #include "testitemgrid.h"
 
+#include <frame/exceptions.h>
+
 #include <QHeaderView>
 
 namespace {
@@ -44,12 +46,16 @@ TTestItemGrid::TTestItemGrid(QWidget *parent) : QTableWidget(0, 3, parent)
     left->setDefaultSectionSize(kRowHeight);
 
     connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) {
-        if (OnClickCell)
-            OnClickCell(this, r + 1, c);
+        Guarded(this, [&] {
+            if (OnClickCell)
+                OnClickCell(this, r + 1, c);
+        });
     });
     connect(top, &QHeaderView::sectionClicked, this, [this](int c) {
-        if (OnClickCell)
-            OnClickCell(this, 0, c);
+        Guarded(this, [&] {
+            if (OnClickCell)
+                OnClickCell(this, 0, c);
+        });
     });
 }
 

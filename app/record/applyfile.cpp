@@ -1,8 +1,7 @@
 #include "applyfile.h"
 
-#include "inifile.h"
-
 #include <frame/big5.h>
+#include <frame/inifile.h>
 
 #include <charconv>
 

@@ -4,13 +4,11 @@
 #include "applyrecord.h"
 
 #include <frame/exceptions.h>
+#include <frame/inifile.h>   // EIniFileException
 
 #include <QString>
 
 class TIniFile;
-
-// Writing the file failed: "Unable to write to <file>".
-KDX_DECLARE_EXCEPTION(EIniFileException, Exception);
 
 // A field holds text the file cannot carry (a character outside code page 950, or a line break);
 // raised before anything is written. Key() is the file key, e.g. "CNAME", "OTHER_CHI3" or "R_NAME0".

@@ -1,8 +1,10 @@
 #include "applyprint.h"
 
+#include "printfont.h"
+
 #include <frame/big5.h>
-#include <frame/dialogs.h>
-#include <frame/fonts.h>
+
+#include <optional>
 
 namespace {
 // Above this the main page keeps only the marker; the attachments have their own, lower limit.
@@ -131,6 +133,43 @@ QString TestItemsText(const QList<TTestItem> &items)
     return text;
 }
 
+TTestItemsPrint SplitTestItems(const QList<TTestItem> &items, const TQRLabel &box)
+{
+    const QString all = TestItemsText(items);
+    if (!box.Layout(all).Overflows)
+        return {all, QString(), false};
+
+    // The box's own measure, kept over every trial so that each character is measured once.
+    const TQRTextMeasure measure(box.Font);
+    const int fitting = box.Layout(QString()).LinesPerPart;
+    const QString marker = AttachmentMarker();
+    // The box's text with the first k items: the marker behind them, or below them when it would break.
+    const auto boxText = [&](qsizetype k) -> std::optional<QString> {
+        const QString head = TestItemsText(items.mid(0, k));
+        const QString sameLine = head + marker;
+        const QStringList lines = measure.Wrap(sameLine, box.Width, fitting + 1);
+        if (lines.size() <= fitting && lines.constLast().endsWith(marker))
+            return sameLine;
+        const QString ownLine = head.isEmpty() ? marker : head + QLatin1Char('\r') + marker;
+        if (measure.Wrap(ownLine, box.Width, fitting + 1).size() <= fitting)
+            return ownLine;
+        return std::nullopt;
+    };
+    // Fewer items never take more lines: the most that fit are found by halving.
+    qsizetype fits = 0, tooMany = items.size();
+    while (tooMany - fits > 1) {
+        const qsizetype k = (fits + tooMany) / 2;
+        (boxText(k) ? fits : tooMany) = k;
+    }
+    QString text = boxText(fits).value_or(marker);
+    // The box lays out its text itself: should it not take what was measured, it prints the marker alone.
+    if (box.Layout(text).Overflows) {
+        text = marker;
+        fits = 0;
+    }
+    return {text, TestItemsText(items.mid(fits)), true};
+}
+
 QString AttachmentText(const QStringList &chi, const QStringList &eng)
 {
     // LF CR LF CR: the printed slot ignores the line feeds, so each line is followed by an empty one.
@@ -162,9 +201,10 @@ QString LongSlotName(TLongSlot slot) { return QString::fromLatin1(ruleOf(slot).N
 
 TApplyPrinter::TApplyPrinter(QObject *parent)
     : QObject(parent), KDX5172_R01(new TKDX5172_R01(this)), KDX5172_R03(new TKDX5172_R03(this)),
-      KDX5172_R02(new TKDX5172_R02(this)), QRCompositeReport1(new TQRCompositeReport(this))
+      KDX5172_R02(new TKDX5172_R02(this)), KDX5172_R04(new TKDX5172_R04(this)),
+      QRCompositeReport1(new TQRCompositeReport(this))
 {
-    InstallFontSubstitutions();
+    InstallPrintFont();
     QRCompositeReport1->setObjectName(QStringLiteral("QRCompositeReport1"));
     QRCompositeReport1->ReportTitle = QStringLiteral("受託物品試驗或其他技術服務申請書");
     QRCompositeReport1->OnAddReports = [this](TQRCompositeReport *sender) { QRCompositeReport1AddReports(sender); };
@@ -189,8 +229,12 @@ void TApplyPrinter::FillSlots(const TApplyRecord &a)
     // 2. Other requirements.
     r.QRMemo1->Lines.clear();
     r.QRMemo1->Lines = OtherRequirementsMemo(a.OTHER_CHI, a.OTHER_ENG);
-    // 3. Test items.
-    r.Label(QStringLiteral("QRLabel68"))->Caption = TestItemsText(a.TestItems);
+    // 3. Test items, and what does not fit the box for their attachment.
+    TQRLabel *testItems = r.Label(QStringLiteral("QRLabel68"));
+    const TTestItemsPrint items = SplitTestItems(a.TestItems, *testItems);
+    testItems->Caption = items.Box;
+    KDX5172_R04->QRLabel3->Caption = items.Attachment;
+    FTestItemsAttached = items.Attached;
     // 4. Samplers.
     const auto samplers = SamplerLines(a.SAM_NAME_CHI, a.SAM_NAME_ENG);
     r.Label(QStringLiteral("QRLabel70"))->Caption = samplers.first;
@@ -222,12 +266,8 @@ void TApplyPrinter::QRCompositeReport1AddReports(TQRCompositeReport *Sender)
         Sender->Reports.append(KDX5172_R02);
     if (NeedsAttachment(FOtherChi, FOtherEng))
         Sender->Reports.append(KDX5172_R03);
-}
-
-void TApplyPrinter::PrintApplication(QWidget *parent, const TApplyRecord &application)
-{
-    FillSlots(application);
-    Dialogs().PrintPreview(parent, *QRCompositeReport1);
+    if (FTestItemsAttached)
+        Sender->Reports.append(KDX5172_R04);
 }
 
 int TApplyPrinter::SaveApplicationPdf(const TApplyRecord &application, const QString &fileName)

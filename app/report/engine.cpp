@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -12,6 +13,8 @@
 #include <QPdfWriter>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 constexpr double kMmPerInch = 25.4;
@@ -48,14 +51,16 @@ void drawLines(const TQRPaintContext &ctx, const QFont &font, const QStringList 
     QPainter &p = ctx.Painter;
     p.setFont(printFont(font));
     p.setPen(Qt::black);
-    const TQRTextMeasure measure(font);
+    std::optional<TQRTextMeasure> measure;
+    if (alignment != taLeftJustify)
+        measure.emplace(font);
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.isEmpty())
             continue;
         double x = rect.left();
         if (alignment != taLeftJustify) {
-            const double free = rect.width() - measure.Width(line);
+            const double free = rect.width() - measure->Width(line);
             x += alignment == taCenter ? free / 2 : free;
         }
         const double baseline = rect.top() + i * lineHeight + ascent;
@@ -78,25 +83,152 @@ QRectF TQRPaintContext::Rect(const QRectF &mm) const
 
 // --- measuring and wrapping ---
 
+namespace {
+// Where the piece of a line that starts at i ends: one double-byte character, a run of other non-blank
+// characters, or a run of blanks.
+qsizetype pieceEnd(const QString &line, qsizetype i)
+{
+    const QChar c = line.at(i);
+    qsizetype j = i + 1;
+    if (isDoubleByte(c)) {
+        if (c.isHighSurrogate() && j < line.size())
+            ++j;
+    } else if (c == QLatin1Char(' ')) {
+        while (j < line.size() && line.at(j) == QLatin1Char(' '))
+            ++j;
+    } else {
+        while (j < line.size() && !isDoubleByte(line.at(j)) && line.at(j) != QLatin1Char(' '))
+            ++j;
+    }
+    return j;
+}
+
+// Greedy wrapping of one printed line into out, until out holds limit lines. advance(piece) gives a
+// piece's width in units that add up exactly (so a line is never measured again as it grows);
+// width(units) turns them into the unit of maxWidth.
+template <class Advance, class Width>
+void wrapLine(const QString &line, double maxWidth, const Advance &advance, const Width &width, qsizetype limit,
+              QStringList &out)
+{
+    const qsizetype first = out.size();
+    QString current;
+    double units = 0;   // of current
+    auto flush = [&] {
+        while (current.endsWith(QLatin1Char(' ')))
+            current.chop(1);
+        out << current;
+        current.clear();
+        units = 0;
+    };
+    for (qsizetype i = 0; i < line.size() && out.size() < limit;) {
+        const qsizetype j = pieceEnd(line, i);
+        const QString piece = line.mid(i, j - i);
+        i = j;
+        const double pieceUnits = advance(piece);
+        if (width(units + pieceUnits) <= maxWidth) {
+            current += piece;
+            units += pieceUnits;
+            continue;
+        }
+        if (piece.startsWith(QLatin1Char(' '))) {
+            flush();   // the break swallows the blanks
+            continue;
+        }
+        if (!current.trimmed().isEmpty()) {
+            flush();
+            if (out.size() >= limit)
+                return;
+        }
+        current = piece;
+        units = pieceUnits;
+        // A word wider than the whole line is cut where it must be: as many characters as fit, at least one.
+        while (width(units) > maxWidth && current.size() > 1 && out.size() < limit) {
+            qsizetype n = 1;
+            double head = advance(current.left(1));
+            for (; n < current.size(); ++n) {
+                const double next = head + advance(current.mid(n, 1));
+                if (width(next) > maxWidth)
+                    break;
+                head = next;
+            }
+            out << current.left(n);
+            current = current.mid(n);
+            units -= head;
+        }
+    }
+    if (out.size() < limit && (!current.isEmpty() || out.size() == first))
+        flush();
+}
+
+template <class Advance, class Width>
+QStringList wrapText(const QString &text, double maxWidth, const Advance &advance, const Width &width, int maxLines)
+{
+    const qsizetype limit = maxLines < 0 ? std::numeric_limits<qsizetype>::max() : maxLines;
+    QStringList out;
+    const QStringList lines = QRPrintedLines(text);
+    for (const QString &line : lines) {
+        if (out.size() >= limit)
+            break;
+        wrapLine(line, maxWidth, advance, width, limit, out);
+    }
+    return out;
+}
+} // namespace
+
 struct TQRTextMeasure::TImpl {
     QFontMetricsF Metrics;
     double Em;   // mm
+    // Advances on the reference device: a piece measured once serves every line of this measure.
+    mutable QHash<char16_t, double> CharAdvances;
+    mutable QHash<QString, double> PieceAdvances;
+
+    double Advance(const QString &piece) const
+    {
+        if (piece.size() == 1) {
+            const char16_t c = piece.at(0).unicode();
+            auto it = CharAdvances.constFind(c);
+            if (it == CharAdvances.constEnd())
+                it = CharAdvances.insert(c, Metrics.horizontalAdvance(piece));
+            return *it;
+        }
+        auto it = PieceAdvances.constFind(piece);
+        if (it == PieceAdvances.constEnd())
+            it = PieceAdvances.insert(piece, Metrics.horizontalAdvance(piece));
+        return *it;
+    }
+    static double ToMm(double advance) { return advance * kMmPerInch / kReferenceDpi; }
 };
 
 TQRTextMeasure::TQRTextMeasure(const QFont &font)
-    : FImpl(new TImpl{QFontMetricsF(printFont(font), referenceDevice()), font.pointSizeF() * kMmPerInch / 72.0})
+    : FImpl(new TImpl{QFontMetricsF(printFont(font), referenceDevice()), font.pointSizeF() * kMmPerInch / 72.0, {}, {}})
 {
 }
 TQRTextMeasure::~TQRTextMeasure() { delete FImpl; }
 
 double TQRTextMeasure::Width(const QString &text) const
 {
-    return FImpl->Metrics.horizontalAdvance(text) * kMmPerInch / kReferenceDpi;
+    return TImpl::ToMm(FImpl->Metrics.horizontalAdvance(text));
 }
 // Lines are one em apart, as the form's Kai face spaced them: the layout's heights hold two 12-point
 // lines in 9 mm. The first baseline sits the face's ascent below the top, so glyphs start at the top.
 double TQRTextMeasure::LineHeight() const { return FImpl->Em; }
-double TQRTextMeasure::Ascent() const { return FImpl->Metrics.ascent() * kMmPerInch / kReferenceDpi; }
+double TQRTextMeasure::Ascent() const { return TImpl::ToMm(FImpl->Metrics.ascent()); }
+
+QStringList TQRTextMeasure::Wrap(const QString &text, double maxWidth, int maxLines) const
+{
+    const TImpl &impl = *FImpl;
+    return wrapText(text, maxWidth, [&impl](const QString &piece) { return impl.Advance(piece); }, &TImpl::ToMm,
+                    maxLines);
+}
+
+QStringList TQRTextMeasure::WrapLine(const QString &line, double maxWidth, int maxLines) const
+{
+    const TImpl &impl = *FImpl;
+    QStringList out;
+    wrapLine(line, maxWidth, [&impl](const QString &piece) { return impl.Advance(piece); }, &TImpl::ToMm,
+             maxLines < 0 ? std::numeric_limits<qsizetype>::max() : maxLines, out);
+    return out;
+}
 
 QStringList QRPrintedLines(const QString &text)
 {
@@ -109,67 +241,19 @@ QStringList QRPrintedLines(const QString &text)
     return lines;
 }
 
-QStringList QRWrapLine(const QString &line, double maxWidth, const std::function<double(const QString &)> &width)
+QStringList QRWrapLine(const QString &line, double maxWidth, const std::function<double(const QString &)> &width,
+                       int maxLines)
 {
-    // Tokens: one double-byte character, a run of other non-blank characters, or a run of blanks.
-    QStringList tokens;
-    for (int i = 0; i < line.size();) {
-        const QChar c = line.at(i);
-        int j = i + 1;
-        if (isDoubleByte(c)) {
-            if (c.isHighSurrogate() && j < line.size())
-                ++j;
-        } else if (c == QLatin1Char(' ')) {
-            while (j < line.size() && line.at(j) == QLatin1Char(' '))
-                ++j;
-        } else {
-            while (j < line.size() && !isDoubleByte(line.at(j)) && line.at(j) != QLatin1Char(' '))
-                ++j;
-        }
-        tokens << line.mid(i, j - i);
-        i = j;
-    }
-
     QStringList out;
-    QString current;
-    auto flush = [&] {
-        while (current.endsWith(QLatin1Char(' ')))
-            current.chop(1);
-        out << current;
-        current.clear();
-    };
-    for (const QString &token : std::as_const(tokens)) {
-        if (width(current + token) <= maxWidth) {
-            current += token;
-            continue;
-        }
-        if (token.startsWith(QLatin1Char(' '))) {
-            flush();   // the break swallows the blanks
-            continue;
-        }
-        if (!current.trimmed().isEmpty())
-            flush();
-        current = token;
-        // A word wider than the whole line is cut where it must be.
-        while (width(current) > maxWidth && current.size() > 1) {
-            int n = 1;
-            while (n < current.size() && width(current.left(n + 1)) <= maxWidth)
-                ++n;
-            out << current.left(n);
-            current = current.mid(n);
-        }
-    }
-    if (!current.isEmpty() || out.isEmpty())
-        flush();
+    wrapLine(line, maxWidth, width, [](double w) { return w; },
+             maxLines < 0 ? std::numeric_limits<qsizetype>::max() : maxLines, out);
     return out;
 }
 
-QStringList QRWrapText(const QString &text, double maxWidth, const std::function<double(const QString &)> &width)
+QStringList QRWrapText(const QString &text, double maxWidth, const std::function<double(const QString &)> &width,
+                       int maxLines)
 {
-    QStringList out;
-    for (const QString &line : QRPrintedLines(text))
-        out += QRWrapLine(line, maxWidth, width);
-    return out;
+    return wrapText(text, maxWidth, width, [](double w) { return w; }, maxLines);
 }
 
 // --- elements ---
@@ -207,50 +291,62 @@ TQRLabel::TLayout TQRLabel::ComputeLayout(const QString &text) const
 {
     TLayout l;
     const TQRTextMeasure measure(Font);
-    const auto width = [&measure](const QString &s) { return measure.Width(s); };
     l.LineHeight = measure.LineHeight();
+    l.Ascent = measure.Ascent();
     l.Rect = DesignRect();
     const double bandWidth = Band() ? Band()->Width : Width;
+    // A label that keeps its height wraps no further than one line past what it shows.
+    const bool keepsHeight = !AutoStretch && !(ContinueOnNewPage && !AutoSize);
+    const int fitting = fittingLines(Height, l.LineHeight);
+    const auto wrap = [&](double maxWidth) {
+        if (!WordWrap) {
+            l.Lines = QRPrintedLines(text);
+            return;
+        }
+        l.Lines = measure.Wrap(text, maxWidth, keepsHeight ? fitting + 1 : -1);
+    };
+    const auto cut = [&] {
+        l.LinesPerPart = fitting;
+        l.Overflows = l.Lines.size() > fitting;
+        if (l.Overflows)
+            l.Lines = l.Lines.mid(0, fitting);
+    };
 
     if (AutoSize) {
         double widest = 0;
         const QStringList lines = QRPrintedLines(text);
         for (const QString &line : lines)
-            widest = std::max(widest, width(line));
+            widest = std::max(widest, measure.Width(line));
         const double room = AlignToBand ? bandWidth : std::max(Width, bandWidth - Left);
         l.Rect.setWidth(std::min(widest, room));
         if (AlignToBand)
             l.Rect.moveLeft((bandWidth - l.Rect.width()) / 2);
-        l.Lines = WordWrap ? QRWrapText(text, room, width) : lines;
+        wrap(room);
         if (AutoStretch) {
             l.Rect.setHeight(std::max(Height, l.Lines.size() * l.LineHeight));
             l.LinesPerPart = int(l.Lines.size());
         } else {
             // Auto size widens a label but never lengthens it: what wraps below its height is not printed,
             // so a long contact or model does not run over the row beneath.
-            l.LinesPerPart = fittingLines(Height, l.LineHeight);
-            if (l.Lines.size() > l.LinesPerPart)
-                l.Lines = l.Lines.mid(0, l.LinesPerPart);
+            cut();
         }
         return l;
     }
 
-    l.Lines = WordWrap ? QRWrapText(text, Width, width) : QRPrintedLines(text);
+    wrap(Width);
     if (AutoStretch) {
         l.Rect.setHeight(std::max(Height, l.Lines.size() * l.LineHeight));
         l.LinesPerPart = int(l.Lines.size());
+    } else if (!ContinueOnNewPage) {
+        cut();
     } else {
-        l.LinesPerPart = fittingLines(Height, l.LineHeight);
-        if (!ContinueOnNewPage && l.Lines.size() > l.LinesPerPart)
-            l.Lines = l.Lines.mid(0, l.LinesPerPart);
-        if (ContinueOnNewPage) {
-            // A continuation page starts with text, not with the empty line that followed the last one.
-            for (int i = l.LinesPerPart; i < l.Lines.size(); i += l.LinesPerPart) {
-                while (i < l.Lines.size() && l.Lines.at(i).isEmpty())
-                    ++i;
-                if (i < l.Lines.size())
-                    l.PartStarts << i;
-            }
+        l.LinesPerPart = fitting;
+        // A continuation page starts with text, not with the empty line that followed the last one.
+        for (int i = l.LinesPerPart; i < l.Lines.size(); i += l.LinesPerPart) {
+            while (i < l.Lines.size() && l.Lines.at(i).isEmpty())
+                ++i;
+            if (i < l.Lines.size())
+                l.PartStarts << i;
         }
     }
     if (AlignToBand)
@@ -277,8 +373,7 @@ void TQRLabel::Print(const TQRPaintContext &ctx, QPointF origin, int part)
         const qsizetype from = part == 0 ? 0 : part <= l.PartStarts.size() ? l.PartStarts.at(part - 1) : lines.size();
         lines = lines.mid(from, l.LinesPerPart);
     }
-    const TQRTextMeasure measure(Font);
-    drawLines(ctx, Font, lines, l.Rect.translated(origin), Alignment, l.LineHeight, measure.Ascent());
+    drawLines(ctx, Font, lines, l.Rect.translated(origin), Alignment, l.LineHeight, l.Ascent);
 }
 
 TQRMemo::TQRMemo(TQRBand *band) : TQRPrintable(band) {}
@@ -288,11 +383,14 @@ void TQRMemo::Print(const TQRPaintContext &ctx, QPointF origin, int)
     if (!Enabled)
         return;
     const TQRTextMeasure measure(Font);
-    const auto width = [&measure](const QString &s) { return measure.Width(s); };
+    const int fitting = fittingLines(Height, measure.LineHeight());
     QStringList lines;
-    for (const QString &line : Lines)
-        lines += WordWrap ? QRWrapLine(line, Width, width) : QStringList{line};
-    lines = lines.mid(0, fittingLines(Height, measure.LineHeight()));
+    for (const QString &line : Lines) {
+        if (lines.size() >= fitting)
+            break;
+        lines += WordWrap ? measure.WrapLine(line, Width, int(fitting - lines.size())) : QStringList{line};
+    }
+    lines = lines.mid(0, fitting);
     drawLines(ctx, Font, lines, DesignRect().translated(origin), Alignment, measure.LineHeight(), measure.Ascent());
 }
 
@@ -406,6 +504,11 @@ void TQRCompositeReport::PaintPage(int page, QPainter &painter)
     painter.restore();
 }
 
+void TQRCompositeReport::Print(QPagedPaintDevice &device)
+{
+    PrintDocument(*this, device);
+}
+
 int TQRCompositeReport::SaveToPdf(QIODevice &device)
 {
     QPdfWriter writer(&device);
@@ -427,4 +530,15 @@ int TQRCompositeReport::SaveToPdf(const QString &fileName)
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
     file.close();
     return pages;
+}
+
+void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device)
+{
+    const int pages = doc.Prepare();
+    QPainter painter(&device);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        doc.PaintPage(page, painter);
+    }
 }

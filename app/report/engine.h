@@ -2,7 +2,7 @@
 // The least report engine the application form needs: pages of bands, labels, memos and shapes laid out in
 // millimetres and painted by one routine for the preview, the printer, PDF and a test's image alike.
 
-#include <frame/dialogs.h>
+#include <frame/printdocument.h>
 
 #include <QFont>
 #include <QList>
@@ -19,6 +19,7 @@
 class QIODevice;
 class QPainter;
 class QPaintDevice;
+class QPagedPaintDevice;
 class TQRBand;
 class TQRLabel;
 class TQuickRep;
@@ -45,9 +46,15 @@ class TQRTextMeasure
 public:
     explicit TQRTextMeasure(const QFont &font);
     ~TQRTextMeasure();
+    TQRTextMeasure(const TQRTextMeasure &) = delete;
+    TQRTextMeasure &operator=(const TQRTextMeasure &) = delete;
     double Width(const QString &text) const;
     double LineHeight() const;
     double Ascent() const;
+    // The text's printed lines wrapped to maxWidth mm (see QRWrapText); each word and character is measured
+    // once per measure and the widths of a line's pieces are added, as the face's advances add up.
+    QStringList Wrap(const QString &text, double maxWidth, int maxLines = -1) const;
+    QStringList WrapLine(const QString &line, double maxWidth, int maxLines = -1) const;   // one printed line
 private:
     struct TImpl;
     TImpl *FImpl;
@@ -55,10 +62,14 @@ private:
 
 // A label's text as printed lines: line feeds are dropped, every carriage return ends a line, and a line
 // wider than maxWidth (mm) wraps; a double-byte character may end a line anywhere, other text only between
-// words (a word wider than the whole line is cut where it must be).
+// words (a word wider than the whole line is cut where it must be). Wrapping stops after maxLines lines
+// (-1: none left out), which are the first lines of the whole wrap. width measures a piece of a line; the
+// width of a line is the sum of the widths of its pieces.
 QStringList QRPrintedLines(const QString &text);
-QStringList QRWrapLine(const QString &line, double maxWidth, const std::function<double(const QString &)> &width);
-QStringList QRWrapText(const QString &text, double maxWidth, const std::function<double(const QString &)> &width);
+QStringList QRWrapLine(const QString &line, double maxWidth, const std::function<double(const QString &)> &width,
+                       int maxLines = -1);
+QStringList QRWrapText(const QString &text, double maxWidth, const std::function<double(const QString &)> &width,
+                       int maxLines = -1);
 
 // One printable element of a band, positioned in millimetres from the band's top-left corner.
 class TQRPrintable : public QObject
@@ -105,7 +116,9 @@ public:
         QRectF Rect;
         QStringList Lines;
         double LineHeight = 0;
+        double Ascent = 0;
         int LinesPerPart = 0;
+        bool Overflows = false;   // a fixed label: wrapped lines were left out below it
         QList<int> PartStarts;   // continued text: the first line of each further page
     };
     TLayout Layout(const QString &text) const;
@@ -207,6 +220,7 @@ public:
     QPageLayout PageLayout() const override { return TQuickRep::DefaultPageLayout(); }
     int Prepare() override;
     void PaintPage(int page, QPainter &painter) override;
+    void Print(QPagedPaintDevice &device) override;
 
     // The report and its own page that the document's page (0-based) belongs to, after Prepare.
     struct TPageRef {
@@ -220,3 +234,6 @@ public:
 private:
     QList<TPageRef> FPages;
 };
+
+// Prepares doc and paints every page on the device's pages: the preview, the printer and PDF alike.
+void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device);

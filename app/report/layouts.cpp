@@ -1,6 +1,6 @@
 #include "layouts.h"
 
-#include <frame/fonts.h>
+#include "printfont.h"
 
 #include <iterator>
 
@@ -140,6 +140,13 @@ const R kOtherAttachment[] = {
     {"QRLabel3", label, 4.2, 12.7, 186.5, 228.1, pt12, left | fixed | slot | continued, "other requirements"},
 };
 
+// The test items that do not fit the main form's box, under the box's own caption.
+const R kTestItemAttachment[] = {
+    {"QRLabel2", label, 4.2, 2.9, 84.7, 5.3, pt14, left | autoSize, "物品試驗或技術服務項目(含試驗方法)"},
+    {"QRShape1", shape, 3.2, 10.1, 187.6, 0.3, none, horLine, ""},
+    {"QRLabel3", label, 4.2, 12.7, 186.5, 228.1, pt12, left | fixed | slot | continued, "test items"},
+};
+
 constexpr double kBandWidth = 195.8;
 
 QString &webSite()
@@ -245,5 +252,15 @@ TKDX5172_R03::TKDX5172_R03(QObject *parent) : TQuickRep(parent)
     SummaryBand1 = AddBand(rbSummary, kBandWidth, 243.7);
     SummaryBand1->setObjectName(QStringLiteral("SummaryBand1"));
     build(SummaryBand1, kOtherAttachment);
+    QRLabel3 = SummaryBand1->Element<TQRLabel>(QStringLiteral("QRLabel3"));
+}
+
+TKDX5172_R04::TKDX5172_R04(QObject *parent) : TQuickRep(parent)
+{
+    setObjectName(QStringLiteral("KDX5172_R04"));
+    PageHeaderBand1 = attachmentHeader(this);
+    SummaryBand1 = AddBand(rbSummary, kBandWidth, 243.7);
+    SummaryBand1->setObjectName(QStringLiteral("SummaryBand1"));
+    build(SummaryBand1, kTestItemAttachment);
     QRLabel3 = SummaryBand1->Element<TQRLabel>(QStringLiteral("QRLabel3"));
 }

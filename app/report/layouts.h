@@ -1,5 +1,5 @@
 #pragma once
-// The three page layouts of the printed application: the main form and its two attachment pages.
+// The page layouts of the printed application: the main form and its attachments.
 
 #include "engine.h"
 
@@ -72,4 +72,15 @@ public:
     TQRBand *PageHeaderBand1;
     TQRBand *SummaryBand1;
     TQRLabel *QRLabel3;   // the other requirements
+};
+
+// The attachment with the test items that do not fit the main form's box.
+class TKDX5172_R04 : public TQuickRep
+{
+    Q_OBJECT
+public:
+    explicit TKDX5172_R04(QObject *parent = nullptr);
+    TQRBand *PageHeaderBand1;
+    TQRBand *SummaryBand1;
+    TQRLabel *QRLabel3;   // the test items
 };

@@ -14,7 +14,7 @@ QStringList TTestDialogs::Texts() const
 int TTestDialogs::Message(QWidget *, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons)
 {
     Messages.append({type, text, buttons});
-    return Answer;
+    return Answers.isEmpty() ? Answer : Answers.takeFirst();
 }
 
 QString TTestDialogs::OpenFileName(QWidget *, const TFileDialogSpec &request)

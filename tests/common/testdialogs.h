@@ -1,7 +1,8 @@
 #pragma once
-// A dialog service for tests: records every request and answers at once with set answers.
+// A dialog service for tests: records every request and answers at once with set answers (a queue of them
+// where a flow asks several questions).
 
-#include <frame/dialogs.h>
+#include <gui/dialogs.h>
 
 #include <QList>
 #include <QString>
@@ -25,7 +26,8 @@ public:
     int Previews = 0;
     int PreviewPages = 0;
 
-    int Answer = mrOk;                 // what every message box answers
+    QList<int> Answers;                // what the next message boxes answer, in order, one each
+    int Answer = mrOk;                 // what a message box answers once Answers is used up
     QString OpenAnswer, SaveAnswer;    // what the file dialogs return (empty: cancelled)
     std::function<void(TPrintDocument &)> OnPreview;   // e.g. print to PDF instead of showing
 

@@ -6,7 +6,7 @@
 #include <controls/edits.h>
 #include <controls/maskedits.h>
 #include <frame/exceptions.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <QClipboard>
 #include <QContextMenuEvent>

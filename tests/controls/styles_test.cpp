@@ -2,7 +2,7 @@
 
 #include <controls/styles.h>
 #include <frame/exceptions.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <common/printers.h>
 

@@ -25,26 +25,28 @@
 
 namespace {
 
-// Every test gets its own temporary folder, where the block keys and the sockets of the link live, so that tests
-// running side by side (and a real launcher on the machine) never meet.
+// Every test gets its own runtime folder, where the blocks and the sockets of the link live, so that tests running
+// side by side (and a real launcher on the machine) never meet.
 class LinkTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        ASSERT_EQ(QDir::tempPath(), dir.path());
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        ASSERT_EQ(LinkFolder(), dir.filePath(QStringLiteral("kdx")) + QLatin1Char('/'));
         RegisterLauncherMessages();
     }
     void TearDown() override
     {
-        if (oldTmp.isEmpty())
-            qunsetenv("TMPDIR");
+        if (oldRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
         else
-            qputenv("TMPDIR", oldTmp);
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
+    // Where the socket of an endpoint of that name lies.
+    QString linkPath(const QString &name) const { return dir.filePath(QStringLiteral("kdx/") + name); }
 
     // Starts this test program again, running only the named helper case.
     void startChild(QProcess &child, const char *helper, const QStringList &args = {})
@@ -80,7 +82,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QByteArray oldTmp;
+    QByteArray oldRuntime;
 };
 
 // ---- Shared block ------------------------------------------------------------------------------------------
@@ -98,6 +100,62 @@ TEST_F(SharedBlock, SecondOpenSharesTheSameBytes)
     WriteServerName(a, QStringLiteral("AP-主機一"));
     EXPECT_EQ(ReadServerName(b), QStringLiteral("AP-主機一"));
     EXPECT_EQ(QByteArray(static_cast<const char *>(b.Memory())), Big5::encode(QStringLiteral("AP-主機一")));
+}
+
+// The block is the user's own, in the user's runtime folder, and goes with its last holder: the next one starts
+// empty, as a fresh mapping does.
+TEST_F(SharedBlock, LivesInTheUsersRuntimeFolderUntilItsLastHolderLeaves)
+{
+    const QString path = SharedMemoryPath(kLauncherBlockName);
+    ASSERT_TRUE(path.startsWith(dir.path() + QLatin1Char('/'))) << path.toStdString();
+    {
+        TSharedMemory a(kLauncherBlockName, kLauncherBlockSize);
+        TSharedMemory b(kLauncherBlockName, kLauncherBlockSize);
+        WriteServerName(a, QStringLiteral("AP1"));
+        const QFileInfo file(path);
+        ASSERT_TRUE(file.exists());
+        EXPECT_EQ(file.size(), 256);
+        EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions());
+        EXPECT_EQ(QFileInfo(LinkFolder()).permissions() & (QFile::ExeOther | QFile::ExeGroup), QFile::Permissions());
+        a.Close();
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(ReadServerName(b), QStringLiteral("AP1"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    TSharedMemory fresh(kLauncherBlockName, kLauncherBlockSize);
+    EXPECT_EQ(QByteArray(static_cast<const char *>(fresh.Memory()), kLauncherBlockSize),
+              QByteArray(kLauncherBlockSize, '\0'));
+}
+
+// The link folder is the user's private one: one left open to others is closed again, and a file standing in its
+// place is no folder to meet in.
+TEST_F(SharedBlock, LinkFolderIsKeptPrivateAndNeverAFileInItsPlace)
+{
+    ASSERT_TRUE(QFile::setPermissions(LinkFolder(), QFile::Permissions(0x7755)));
+    const QString folder = LinkFolder();
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              QFile::Permissions());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile file(dir.filePath(QStringLiteral("kdx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(LinkFolder(), QString());
+    EXPECT_THROW(TSharedMemory(kLauncherBlockName, kLauncherBlockSize), ESharedMemoryError);
+    TLinkEndpoint ep;
+    EXPECT_FALSE(ep.Listen(QStringLiteral("KDX5172")));
+    EXPECT_FALSE(SendLinkMessage(QStringLiteral("KDX5172"), WM_SETAP, 1, 0));
+}
+
+TEST_F(SharedBlock, BlockWhosePlaceIsTakenCannotBeOpened)
+{
+    ASSERT_TRUE(QDir().mkpath(SharedMemoryPath(kLauncherBlockName)));
+    try {
+        TSharedMemory block(kLauncherBlockName, kLauncherBlockSize);
+        FAIL() << "opened a folder as the block";
+    } catch (const ESharedMemoryError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Shared Memory Create File Mapping Error."));
+    }
 }
 
 TEST_F(SharedBlock, ASmallerExistingBlockIsRefusedNotOverrun)
@@ -271,7 +329,7 @@ TEST_F(Endpoint, DestroyedEndpointStopsListening)
 TEST_F(Endpoint, NameLeftBehindByADeadProgramIsTakenOver)
 {
     // What a program that died leaves: a bound socket file that nobody listens on.
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("KDX5172")));
+    const QByteArray path = QFile::encodeName(linkPath(QStringLiteral("KDX5172")));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un addr{};
@@ -280,7 +338,7 @@ TEST_F(Endpoint, NameLeftBehindByADeadProgramIsTakenOver)
     std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     ::close(fd);
-    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("KDX5172"))));
+    ASSERT_TRUE(QFileInfo::exists(linkPath(QStringLiteral("KDX5172"))));
     TLinkEndpoint ep;
     listenAs(ep, QStringLiteral("KDX5172"));
     EXPECT_TRUE(ep.IsListening());
@@ -289,7 +347,7 @@ TEST_F(Endpoint, NameLeftBehindByADeadProgramIsTakenOver)
 
 TEST_F(Endpoint, FileOfTheSameNameThatIsNoSocketIsLeftAlone)
 {
-    QFile other(dir.filePath(QStringLiteral("KDX5172")));
+    QFile other(linkPath(QStringLiteral("KDX5172")));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("data");
     other.close();
@@ -305,8 +363,8 @@ TEST_F(Endpoint, ClassNameCannotPointOutsideTheLinkFolder)
     listenAs(ep, QStringLiteral("../../evil/KDX"));
     EXPECT_TRUE(SendLinkMessage(QStringLiteral("../../evil/KDX"), WM_SETAP, 3, 0));
     EXPECT_EQ(got.size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).absoluteFilePath(QStringLiteral("../../evil"))));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("______evil_KDX"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(LinkFolder()).absoluteFilePath(QStringLiteral("../../evil"))));
+    EXPECT_TRUE(QFileInfo::exists(linkPath(QStringLiteral("______evil_KDX"))));
 }
 
 TEST_F(Endpoint, ErrorInTheHandlerIsNotTheSendersAndAnswersZero)
@@ -339,7 +397,7 @@ TEST_F(Endpoint, SendToAnotherProcessWaitsForItsHandler)
     // A request that is no message ends that connection only.
     {
         QLocalSocket raw;
-        raw.connectToServer(QStringLiteral("KDXCHILD"));
+        raw.connectToServer(linkPath(QStringLiteral("KDXCHILD")));
         ASSERT_TRUE(raw.waitForConnected(5000));
         raw.write(QByteArray(4000, 'z'));
         raw.flush();
@@ -356,7 +414,7 @@ TEST_F(Endpoint, PeerThatNeverAnswersIsGivenUp)
 {
     // Accepts connections (the system does, without our event loop) but never reads or answers.
     QLocalServer silent;
-    ASSERT_TRUE(silent.listen(QStringLiteral("Hung")));
+    ASSERT_TRUE(silent.listen(linkPath(QStringLiteral("Hung"))));
     EXPECT_FALSE(SendLinkMessage(QStringLiteral("Hung"), WM_SETAP, 1, 0, nullptr, 200));
 }
 
@@ -395,7 +453,7 @@ TEST_F(Notify, LauncherReadsTheNameWhileTheSendLasts)
 TEST_F(Notify, LauncherThatHangsDoesNotHangTheProgram)
 {
     QLocalServer hung;
-    ASSERT_TRUE(hung.listen(kLauncherClassName));
+    ASSERT_TRUE(hung.listen(linkPath(kLauncherClassName)));
     EXPECT_FALSE(NotifyLauncherServer(QStringLiteral("主機"), 200));
 }
 

@@ -1,9 +1,9 @@
 #include <common/printers.h>
 #include <common/testdialogs.h>
-#include <frame/application.h>
 #include <frame/big5.h>
 #include <frame/exceptions.h>
 #include <frame/log.h>
+#include <gui/application.h>
 
 #include <gtest/gtest.h>
 
@@ -235,7 +235,7 @@ public:
     bool event(QEvent *e) override
     {
         if (e->type() == QEvent::User)
-            Throw();
+            Guarded(this, [this] { Throw(); });
         return QObject::event(e);
     }
 };
@@ -251,7 +251,8 @@ protected:
     }
     void TearDown() override
     {
-        TApplication::Instance()->OnException = nullptr;
+        SetErrorHandler(nullptr);
+        EXPECT_EQ(TApplication::Instance()->NetCatches(), 0);   // the guard took every error, not the last net
         LogFile::TearDown();
     }
     void deliver(Thrower &t)
@@ -284,7 +285,7 @@ TEST_F(AppHandler, SilentAbortPassesWithoutLineOrBox)
     Thrower t;
     t.Throw = [] { Abort(); };
     deliver(t);
-    RunHandled(&t, [] { Abort(); });
+    Guarded(&t, [] { Abort(); });
     AppException(&t, EAbort(QStringLiteral("x")));
     EXPECT_TRUE(dialogs.Messages.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(LogFileName()));
@@ -304,7 +305,7 @@ TEST_F(AppHandler, UnwritableLogStillShowsTheError)
 
 TEST_F(AppHandler, WithoutTheHandlerThePlainBoxShowsAndNothingIsLogged)
 {
-    TApplication::Instance()->OnException = nullptr;
+    SetErrorHandler(nullptr);
     Thrower t;
     t.Throw = [] { throw std::runtime_error("plain"); };
     deliver(t);

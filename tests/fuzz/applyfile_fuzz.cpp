@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the exchange-file reader, then writes what it read and reads that again.
 #include <app/record/applyfile.h>
-#include <app/record/inifile.h>
+#include <frame/inifile.h>
 
 #include <QByteArray>
 

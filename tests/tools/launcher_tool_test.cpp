@@ -30,9 +30,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QFile::exists(launcherPath())) << "build the kdx-launcher target";
-        // The block keys and sockets live in the temporary folder: this test meets no other launcher.
+        // The block and the sockets live in the runtime folder: this test meets no other launcher.
         env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     }
 
     void start(QProcess &p, const QStringList &args, bool asFamily = false)

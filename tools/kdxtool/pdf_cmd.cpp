@@ -3,8 +3,8 @@
 
 #include <app/record/applyfile.h>
 #include <app/report/applyprint.h>
+#include <app/report/printfont.h>
 #include <frame/exceptions.h>
-#include <frame/fonts.h>
 
 #include <QTextStream>
 
@@ -15,7 +15,7 @@ int cmdPdf(const QStringList &args)
         err << "usage: kdxtool pdf IN.KDX OUT.pdf\n";
         return 1;
     }
-    InstallFontSubstitutions();
+    InstallPrintFont();
     TApplyRecord application;
     const TLoadResult loaded = LoadApplyFile(args.at(0), application);
     if (loaded.Outcome == loRefused) {

@@ -1,6 +1,7 @@
 // kdx-launcher: a small stand-in for the menu program. It holds the shared block, listens under the menu's window
 // class name, starts a program of the family with its launch parameters, prints every server name it is told and
 // sends the program the menu's commands.
+#include <frame/exceptions.h>
 #include <frame/launcher.h>
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ constexpr int kExitCannot = 4;
 const char *const kUsage =
     "Usage:\n"
     "  kdx-launcher [--timeout MS] PROGRAM [P1 ... P8]\n"
-    "      Opens the shared block \"Rondeo Execute Program Shared Mem\", listens as \"TVZQMenuDesktopForm\" and\n"
+    "      Opens this user's shared block \"Rondeo Execute Program Shared Mem\", listens as \"TVZQMenuDesktopForm\" and\n"
     "      starts PROGRAM with the launch parameters given (a program of the family takes eight). Prints\n"
     "      \"WM_SETMENU 2 1: NAME\" for every server name a program tells it. While the program runs, each line\n"
     "      on standard input sends a WM_SETAP command: \"N\" to the program (its window class is parameter 6),\n"
@@ -65,7 +66,8 @@ std::optional<int> number(const QString &text)
 // Sends one WM_SETAP command and says what came of it.
 bool sendCommand(const QString &className, int command, int timeoutMs)
 {
-    const bool taken = SendLinkMessage(className, WM_SETAP, command, 0, nullptr, timeoutMs);
+    // The program listens under its identifier as its window class takes it.
+    const bool taken = SendLinkMessage(WindowClassNameOf(className), WM_SETAP, command, 0, nullptr, timeoutMs);
     out(QStringLiteral("WM_SETAP %1 -> %2: %3").arg(command).arg(className, taken ? QStringLiteral("sent")
                                                                                    : QStringLiteral("no answer")));
     return taken;
@@ -110,21 +112,23 @@ void readInput(QObject *context, std::function<void(const QString &)> onLine, st
     auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, context);
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(notifier, &QSocketNotifier::activated, context, [=] {
-        char chunk[512];
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            notifier->setEnabled(false);
-            onEnd();
-            return;
-        }
-        buffer->append(chunk, n);
-        qsizetype nl;
-        while ((nl = buffer->indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(buffer->left(nl)).trimmed();
-            buffer->remove(0, nl + 1);
-            if (!line.isEmpty())
-                onLine(line);
-        }
+        Guarded(context, [&] {
+            char chunk[512];
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n <= 0) {
+                notifier->setEnabled(false);
+                onEnd();
+                return;
+            }
+            buffer->append(chunk, n);
+            qsizetype nl;
+            while ((nl = buffer->indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(buffer->left(nl)).trimmed();
+                buffer->remove(0, nl + 1);
+                if (!line.isEmpty())
+                    onLine(line);
+            }
+        });
     });
 #else
     Q_UNUSED(context);

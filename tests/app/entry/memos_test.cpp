@@ -1,9 +1,11 @@
 // The memos of the window under typing: the 78-byte break of the other requirements, the 80-byte
 // limiter of the samplers on key and mouse release, refused characters.
+#include "entrywindow.h"
+
 #include <app/entry/fmbase1.h>
 #include <controls/edits.h>
 #include <controls/pagecontrol.h>
-#include <frame/window/panel.h>
+#include <window/panel.h>
 
 #include <common/printers.h>
 #include <common/testdialogs.h>
@@ -25,19 +27,7 @@ void commit(QWidget *w, const QString &text)
     QApplication::sendEvent(w, &e);
 }
 
-class WindowMemos : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    }
-    std::unique_ptr<TfmBase1> w;
-    TTestDialogs dialogs;
-};
+using WindowMemos = EntryWindowTest;
 
 } // namespace
 

@@ -5,11 +5,12 @@
 #include <controls/codebox.h>
 #include <controls/edits.h>
 #include <controls/maskedits.h>
-#include <controls/radiogroups.h>
 #include <controls/pagecontrol.h>
+#include <controls/radiogroups.h>
 #include <frame/big5.h>
 #include <navigator/speedbutton.h>
 
+#include "entrywindow.h"
 #include "recordprint.h"
 
 #include <common/printers.h>
@@ -51,14 +52,7 @@ void typeInto(QWidget *field, const QString &text)
     }
 }
 
-std::unique_ptr<TfmBase1> newWindow()
-{
-    auto w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    return w;
-}
+std::unique_ptr<TfmBase1> newWindow() { return OpenEntryWindow(); }
 
 void clickAnswer(THRadioGroup *group, int index)
 {
@@ -186,4 +180,19 @@ TEST(EntryPrint, PrintsTheWindowsApplicationToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("甲乙股份有限公司"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("電源供應器")));
     EXPECT_TRUE(text.contains("second"));
+}
+
+TEST(EntryPrint, EachCommandOpensOnePreviewOfThePreparedPages)
+{
+    TTestDialogs dialogs;
+    auto w = newWindow();
+    TApplyPrinter printer;
+    w->SetApplyPrinter(&printer);
+    QTest::mouseClick(w->SpeedButton4, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Previews, 1);
+    EXPECT_EQ(dialogs.PreviewPages, 1);   // an empty application: the main page alone
+    typeApplication(*w);
+    QTest::mouseClick(w->SpeedButton4, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Previews, 2);
+    EXPECT_EQ(dialogs.PreviewPages, 3);
 }

@@ -1,4 +1,6 @@
 // The test-item list on its sub-page: the grid's rows and count cell, the edits and the four buttons.
+#include "entrywindow.h"
+
 #include <app/entry/fmbase1.h>
 #include <controls/edits.h>
 #include <controls/pagecontrol.h>
@@ -17,15 +19,12 @@
 
 namespace {
 
-class TestItemList : public testing::Test
+class TestItemList : public EntryWindowTest
 {
 protected:
     void SetUp() override
     {
-        w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EntryWindowTest::SetUp();
         w->HPageControl1->setCurrentWidget(w->TabSheet2);
         w->HPageControl2->setCurrentWidget(w->TabSheet3);
         g = w->AdvStringGrid1;
@@ -52,8 +51,6 @@ protected:
         return out;
     }
 
-    TTestDialogs dialogs;
-    std::unique_ptr<TfmBase1> w;
     TTestItemGrid *g = nullptr;
 };
 

@@ -3,17 +3,18 @@
 #include <app/entry/entrytexts.h>
 #include <app/entry/fmbase1.h>
 #include <app/record/applyfile.h>
-#include <frame/big5.h>
-#include <frame/fonts.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
 #include <controls/labels.h>
 #include <controls/maskedits.h>
-#include <controls/radiogroups.h>
 #include <controls/pagecontrol.h>
+#include <controls/radiogroups.h>
+#include <frame/big5.h>
+#include <gui/fonts.h>
 #include <navigator/navigator.h>
 #include <navigator/speedbutton.h>
 
+#include "entrywindow.h"
 #include "recordprint.h"
 
 #include <common/printers.h>
@@ -50,18 +51,9 @@ void typeText(QWidget *w, const QString &text)
 
 void click(QWidget *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-class EntryWindow : public testing::Test
+class EntryWindow : public EntryWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        w = std::unique_ptr<TfmBase1>(TfmBase::CreateForm<TfmBase1>());
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    }
-    void TearDown() override { w.reset(); }
-
     // Focuses a field and types into it.
     void enter(QWidget *field, const QString &text)
     {
@@ -90,9 +82,6 @@ protected:
         w->EditToGrid(true);
     }
     QString msg() const { return w->panMsg->Caption(); }
-
-    TTestDialogs dialogs;
-    std::unique_ptr<TfmBase1> w;
 };
 
 } // namespace
@@ -465,22 +454,14 @@ TEST_F(EntryWindow, StoppedLoadShowsWhatWasReadAndWarns)
 }
 
 // A window started with parameter 8 ending in "R".
-class EntryReadOnly : public testing::Test
+class EntryReadOnly : public EntryWindowTest
 {
 protected:
     void SetUp() override
     {
-        SetLaunchArguments(QStringList{"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
-        w.reset(TfmBase::CreateForm<TfmBase1>());
-        SetLaunchArguments(std::nullopt);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        Open({"RUN", "", "tester", "", "", "KDX5172", QStringLiteral("委託試驗申請書"), "QR"});
         ASSERT_TRUE(w->ReadOnly());
     }
-
-    TTestDialogs dialogs;
-    std::unique_ptr<TfmBase1> w;
 };
 
 TEST_F(EntryReadOnly, DisplayStyleUntilTheEnglishCopiesMarkTheirFields)

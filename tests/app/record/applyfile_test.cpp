@@ -2,7 +2,7 @@
 
 #include <common/printers.h>
 #include <app/record/applyfile.h>
-#include <app/record/inifile.h>
+#include <frame/inifile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "recordfixtures.h"
 
 #include <common/printers.h>
-#include <app/record/inifile.h>
 #include <frame/exceptions.h>
+#include <frame/inifile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The Windows font names of the form and the screens resolve to the installed Arphic faces.
+// The printed form's font name resolves to the installed Arphic face.
+#include <app/report/printfont.h>
 #include <common/printers.h>
-#include <frame/fonts.h>
 
 #include <gtest/gtest.h>
 
@@ -8,27 +8,16 @@
 #include <QFontInfo>
 
 namespace {
-TEST(FontSubstitutions, WindowsNamesResolveToArphicFaces)
+TEST(FontSubstitutions, PrintFontResolvesToArphicKai)
 {
-    InstallFontSubstitutions();
-    InstallFontSubstitutions();   // a second call adds nothing
-    struct {
-        const char *Asked;
-        const char *Resolved;
-    } const rows[] = {
-        {"標楷體", "AR PL UKai TW"},
-        {"細明體", "AR PL UMing TW"},
-        {"新細明體", "AR PL UMing TW"},
-    };
-    for (const auto &r : rows) {
-        const QString asked = QString::fromUtf8(r.Asked);
-        EXPECT_EQ(QFont::substitutes(asked), QStringList{QString::fromUtf8(r.Resolved).toLower()});   // Qt keeps them lower-case
-        QFont font(asked);
-        font.setPointSize(12);
-        EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(r.Resolved)) << r.Asked;
-        font.setBold(true);
-        EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(r.Resolved)) << r.Asked;
-    }
+    InstallPrintFont();
+    InstallPrintFont();   // a second call adds nothing
     EXPECT_EQ(PrintFontFamily(), QStringLiteral("標楷體"));
+    EXPECT_EQ(QFont::substitutes(PrintFontFamily()), QStringList{QStringLiteral("ar pl ukai tw")});   // Qt keeps them lower-case
+    QFont font(PrintFontFamily());
+    font.setPointSize(12);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("AR PL UKai TW"));
+    font.setBold(true);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("AR PL UKai TW"));
 }
 } // namespace

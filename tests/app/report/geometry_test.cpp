@@ -246,6 +246,78 @@ TEST_F(PrintedPdf, LongAttachmentContinuesOnFurtherPages)
     }
 }
 
+// The test-item box holds nine lines. Items that do not fit continue on the test-item attachment: the box
+// prints the whole items that fit and the marker, every further page repeats the header and the heading,
+// and every item is printed once.
+TEST_F(PrintedPdf, TestItemsThatDoNotFitTheBoxContinueOnTheirAttachment)
+{
+    const double em = 12 * kMmPerPoint;
+    const double boxTop = kMargin + 107.7, boxBottom = boxTop + 40.5;
+    const double slotTop = kMargin + 10.6 + 12.7;
+    const auto code = [](int i) { return QStringLiteral("A%1-").arg(i, 6, 10, QLatin1Char('0')); };
+    struct {
+        const char *Name;
+        int Items;
+        int InBox;   // items in the box
+        int Pages;   // at least
+    } const rows[] = {{"nineFit", 9, 9, 1}, {"twelve", 12, 8, 2}, {"twoHundred", 200, 8, 5}};
+    for (const auto &r : rows) {
+        TApplyRecord a;
+        a.TestItems = LongTestItems(r.Items);
+        const TPdfText text = Print(a);
+        ASSERT_GE(text.Pages, r.Pages) << r.Name;
+        if (r.InBox == r.Items)
+            EXPECT_EQ(text.Pages, 1) << r.Name;
+        for (int i = 1; i <= r.Items; ++i) {
+            int seen = 0;
+            for (int page = 0; page < text.Pages; ++page)
+                seen += int(text.PageText(page).count(code(i)));
+            EXPECT_EQ(seen, 1) << r.Name << " item " << i;
+            const auto inBox = text.Find(code(i), 0);
+            EXPECT_EQ(inBox.size(), i <= r.InBox ? 1 : 0) << r.Name << " item " << i;
+            for (const TPdfWord &w : inBox) {
+                EXPECT_NEAR(w.Box.left(), kMargin + 2.1, kTolerance) << r.Name << i;
+                EXPECT_NEAR(w.Box.top(), boxTop + (i - 1) * em, kTolerance) << r.Name << i;
+            }
+        }
+        const auto markers = text.Find(QStringLiteral("（如附件)"));
+        if (r.InBox == r.Items) {
+            EXPECT_TRUE(markers.isEmpty()) << r.Name;
+            continue;
+        }
+        // The marker on the box's last line, inside the box.
+        ASSERT_EQ(markers.size(), 1) << r.Name;
+        EXPECT_EQ(markers[0].Page, 0);
+        EXPECT_NEAR(markers[0].Box.left(), kMargin + 2.1, kTolerance) << r.Name;
+        EXPECT_NEAR(markers[0].Box.top(), boxTop + 8 * em, kTolerance) << r.Name;
+        EXPECT_LT(markers[0].Box.bottom(), boxBottom) << r.Name;
+        // The attachment starts with the first item left out, at the slot's top.
+        const TPdfWord first = Word(text, code(r.InBox + 1), 1);
+        EXPECT_NEAR(first.Box.left(), kMargin + 4.2, kTolerance) << r.Name;
+        EXPECT_NEAR(first.Box.top(), slotTop, kTolerance) << r.Name;
+        for (int page = 1; page < text.Pages; ++page) {
+            EXPECT_EQ(text.Find("第六組)受託物品試驗或其他技術服務申請書附件", page).size(), 1) << r.Name << page;
+            const TPdfWord heading = Word(text, "物品試驗或技術服務項目(含試驗方法)", page);
+            EXPECT_NEAR(heading.Box.top(), kMargin + 10.6 + 2.9, kTolerance) << r.Name << page;
+            EXPECT_NEAR(heading.Box.left(), kMargin + 4.2, kTolerance) << r.Name << page;
+        }
+    }
+}
+
+// The attachments follow the main form in the order of its boxes: samplers, other requirements, test items.
+TEST_F(PrintedPdf, AttachmentsFollowInTheOrderOfTheForm)
+{
+    TApplyRecord a = MaximalApplication();
+    a.TestItems = LongTestItems(10);
+    const TPdfText text = Print(a);
+    ASSERT_EQ(text.Pages, 4);
+    EXPECT_EQ(text.Find("取樣者", 1).size(), 1);
+    EXPECT_EQ(text.Find("其他要求", 2).size(), 1);
+    EXPECT_EQ(text.Find("物品試驗或技術服務項目", 3).size(), 1);
+    EXPECT_TRUE(text.PageText(3).contains(QStringLiteral("A000010-")));
+    EXPECT_FALSE(text.PageText(0).contains(QStringLiteral("A000010-")));
+}
+
 // Only the two product names grow downwards: a long text in an auto-size slot prints in its own row.
 TEST_F(PrintedPdf, AutoSizeSlotsDoNotRunOverTheRowBelow)
 {

@@ -57,3 +57,12 @@ TApplyRecord MaximalApplication()
         a.TestItems << TTestItem{QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("耐電壓試驗(CNS 14816)")};
     return a;
 }
+
+QList<TTestItem> LongTestItems(int count)
+{
+    QList<TTestItem> items;
+    for (int i = 1; i <= count; ++i)
+        items << TTestItem{QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')),
+                           QStringLiteral("項目%1").arg(i, 2, 10, QLatin1Char('0')) + QString(37, QChar(0x8a66))};
+    return items;
+}

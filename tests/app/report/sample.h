@@ -5,3 +5,6 @@
 
 TApplyRecord TypicalApplication();
 TApplyRecord MaximalApplication();
+// count test items of the longest code and name: "A000001" and "項目01" followed by 74 bytes; with the
+// hyphen and the comma each fills a line of the main form's test-item box.
+QList<TTestItem> LongTestItems(int count);

@@ -2,6 +2,7 @@
 #include "sample.h"
 
 #include <app/report/applyprint.h>
+#include <app/report/printfont.h>
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <frame/big5.h>
@@ -161,6 +162,60 @@ TEST(TestItems, CodeHyphenNameAndIdeographicComma)
     EXPECT_EQ(TestItemsText({{"", "溫升"}, {"B2", "絕緣"}, {"", ""}}), QStringLiteral("溫升、B2-絕緣、"));
 }
 
+// The box holds nine lines; what does not fit goes on the attachment, cut between items.
+TEST(TestItems, WhatDoesNotFitTheBoxGoesOnTheAttachment)
+{
+    InstallPrintFont();
+    TKDX5172_R01 main;
+    const TQRLabel &box = *main.Label(QStringLiteral("QRLabel68"));
+    const QStringList marked = {kMarker};
+    struct {
+        const char *Name;
+        QList<TTestItem> Items;
+        int InBox;           // items printed in the box; -1: all, and no attachment
+        bool MarkerOwnLine;  // the marker below the items rather than behind the last one
+    } const rows[] = {
+        {"none", {}, -1, false},
+        {"nineLongFit", LongTestItems(9), -1, false},
+        // Twelve lines: eight items and the marker on the ninth line, the other four on the attachment.
+        {"twelveLong", LongTestItems(12), 8, true},
+        {"twoHundredLong", LongTestItems(200), 8, true},
+        // Short items: the marker fits behind the last item of the ninth line.
+        {"manyShort", QList<TTestItem>(150, TTestItem{QStringLiteral("B2"), QStringLiteral("溫升")}), -2, false},
+        // An item longer than the whole box: only the marker, everything on the attachment.
+        {"oneHuge", {TTestItem{QString(), QString(500, QChar(0x8a66))}}, 0, false},
+    };
+    for (const auto &r : rows) {
+        const TTestItemsPrint p = SplitTestItems(r.Items, box);
+        const QString all = TestItemsText(r.Items);
+        EXPECT_FALSE(box.Layout(p.Box).Overflows) << r.Name;
+        if (r.InBox == -1) {
+            EXPECT_EQ(p.Box, all) << r.Name;
+            EXPECT_FALSE(p.Attached) << r.Name;
+            EXPECT_EQ(p.Attachment, QString()) << r.Name;
+            continue;
+        }
+        EXPECT_TRUE(p.Attached) << r.Name;
+        const QStringList lines = box.Layout(p.Box).Lines;
+        EXPECT_TRUE(lines.constLast().endsWith(kMarker)) << r.Name;   // never broken
+        EXPECT_EQ(lines.constLast() == kMarker, r.MarkerOwnLine || r.InBox == 0) << r.Name;
+        // The box's items and the attachment's are the whole list, each item once, cut between items.
+        QString head = p.Box;
+        head.chop(kMarker.size());
+        if (head.endsWith(QLatin1Char('\r')))
+            head.chop(1);
+        EXPECT_EQ(head.isEmpty() ? p.Attachment : head + QStringLiteral("、") + p.Attachment, all) << r.Name;
+        const int inBox = head.isEmpty() ? 0 : int(head.count(QStringLiteral("、"))) + 1;
+        if (r.InBox >= 0)
+            EXPECT_EQ(inBox, r.InBox) << r.Name;
+        // ... and one more item would not fit.
+        if (inBox > 0) {
+            const QString more = TestItemsText(r.Items.mid(0, inBox + 1));
+            EXPECT_TRUE(box.Layout(more + kMarker).Overflows && box.Layout(more + "\r" + kMarker).Overflows) << r.Name;
+        }
+    }
+}
+
 TEST(AttachmentText, EveryLineEndsWithLfCrLfCr)
 {
     EXPECT_EQ(AttachmentText({}, {}), QString());
@@ -258,16 +313,14 @@ TEST_F(FillSlots, AttachmentsAreChosenAtEveryPrepare)
     EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03"}));
     EXPECT_EQ(label("QRLabel70")->Caption, kMarker);
     EXPECT_EQ(label("QRLabel71")->Caption, QString());
-}
 
-TEST_F(FillSlots, PrintCommandOpensOnePreviewOfThePreparedPages)
-{
-    TTestDialogs dialogs;
-    Printer.PrintApplication(nullptr, MaximalApplication());
-    EXPECT_EQ(dialogs.Previews, 1);
-    EXPECT_GE(dialogs.PreviewPages, 3);
-    Printer.PrintApplication(nullptr, TApplyRecord());
-    EXPECT_EQ(dialogs.Previews, 2);
-    EXPECT_EQ(dialogs.PreviewPages, 1);
+    a.TestItems = LongTestItems(12);
+    Printer.FillSlots(a);
+    EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03", "KDX5172_R04"}));
+    EXPECT_TRUE(Printer.KDX5172_R04->QRLabel3->Caption.startsWith(QStringLiteral("A000009-")));
+    a.TestItems = LongTestItems(9);
+    Printer.FillSlots(a);
+    EXPECT_EQ(reports(), QStringList({"KDX5172_R01", "KDX5172_R02", "KDX5172_R03"}));
+    EXPECT_EQ(label("QRLabel68")->Caption, TestItemsText(a.TestItems));
 }
 } // namespace

@@ -1,7 +1,5 @@
 #include "inifile.h"
 
-#include "applyfile.h"
-
 #include <frame/big5.h>
 #include <frame/exceptions.h>
 

@@ -1,6 +1,7 @@
 #include <common/printers.h>
+#include <frame/big5.h>
 #include <frame/exceptions.h>
-#include <frame/helpers.h>
+#include <gui/helpers.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 #include "fmbase.h"
 
-#include <frame/application.h>
+#include <controls/labels.h>
 #include <frame/big5.h>
-#include <frame/helpers.h>
+#include <frame/exceptions.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
+#include <gui/application.h>
+#include <gui/helpers.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,10 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-std::optional<QStringList> g_launchArguments;
 QPointer<TfmBase> g_mainForm;
-
-constexpr int kClassNameBytes = 63;   // the class-name field holds 64 bytes with its terminating zero
 
 QFont PixelFont(const QString &family, int pixels)
 {
@@ -33,7 +32,7 @@ void CollectComponents(const QObject *parent, QObjectList &out)
 {
     for (QObject *child : parent->children()) {
         out << child;
-        if (!HasPublishedProp(child, "StyleLink") || child->inherits("THDBCtrlGrid"))
+        if (!HasPublishedProp(child, "StyleLink"))
             CollectComponents(child, out);
     }
 }
@@ -43,21 +42,12 @@ TStyleLink *StyleLinkOf(const QObject *component)
     return qobject_cast<TStyleLink *>(GetPropObject(component, "StyleLink"));
 }
 
-// Labels and data-bound control grids keep their own look in read-only mode and during query entry.
+// Labels keep their own look in read-only mode and during query entry.
 bool KeepsItsLook(const QObject *component)
 {
-    return component->inherits("THDBCtrlGrid") || component->inherits("THLabel");
+    return qobject_cast<const THLabel *>(component);
 }
 } // namespace
-
-QStringList LaunchArguments()
-{
-    return g_launchArguments ? *g_launchArguments : QCoreApplication::arguments().mid(1);
-}
-
-void SetLaunchArguments(std::optional<QStringList> arguments) { g_launchArguments = std::move(arguments); }
-
-QString LaunchParam(int n) { return n >= 1 ? LaunchArguments().value(n - 1) : QString(); }
 
 QString ProgramDateText(const QString &programFile)
 {
@@ -68,7 +58,7 @@ QString ProgramDateText(const QString &programFile)
     return QString::asprintf("%.3d/%.2d/%.2d", d.year() - 1911, d.month(), d.day());
 }
 
-TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window)
+TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window), FParams(TLaunchParams::FromCommandLine())
 {
     RegisterLauncherMessages();
     BuildLayout();
@@ -78,11 +68,19 @@ TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window)
 TfmBase::~TfmBase()
 {
     FormDestroy();
-    if (LaunchArguments().size() >= 6)
+    if (FParams.FromLauncher())
         WriteLog(EndEntry());
 }
 
 TfmBase *TfmBase::MainForm() { return g_mainForm; }
+
+void TfmBase::MainFormFailed(const std::exception &E)
+{
+    // The window never reached its window-parameters step, which installs the logging handler.
+    if (TLaunchParams::FromCommandLine().FromLauncher())
+        InstallAppException();
+    HandleError(nullptr, E);
+}
 
 void TfmBase::BuildLayout()
 {
@@ -94,6 +92,9 @@ void TfmBase::BuildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The window keeps the size it is given: a bar that grows a row takes it from the client panel, whose
+    // content is cut at its bottom, rather than growing the window.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     panTitle = new TPanel(this);
     panProgID = new TPanel(panTitle);
@@ -165,7 +166,7 @@ void TfmBase::BuildLayout()
     layout->addWidget(panMain, 1);
 
     TimerBeDisConn->setInterval(IdleInterval);
-    connect(TimerBeDisConn, &QTimer::timeout, this, [this] { RunHandled(this, [this] { TimerBeDisConnTimer(); }); });
+    connect(TimerBeDisConn, &QTimer::timeout, this, [this] { Guarded(this, [this] { TimerBeDisConnTimer(); }); });
     TimerBeDisConn->start();
 }
 
@@ -189,25 +190,19 @@ void TfmBase::FormCreate()
 
     WireStyleLinks();
 
-    const QStringList args = LaunchArguments();
-    FParamCount = int(args.size());
-    for (int i = 0; i < 8; ++i)
-        FParams[i] = args.value(i);
+    setWindowTitle(FParams.ProgramID() + QStringLiteral(" ") + FParams.Title() + QStringLiteral("      作業人員：")
+                   + FParams.Operator() + QStringLiteral(" 程式日期版本：")
+                   + ProgramDateText(QCoreApplication::applicationFilePath()));
 
-    setWindowTitle(FParams[5] + QStringLiteral(" ") + FParams[6] + QStringLiteral("      作業人員：") + FParams[2]
-                   + QStringLiteral(" 程式日期版本：") + ProgramDateText(QCoreApplication::applicationFilePath()));
-
-    if (FParams[7].endsWith(QLatin1Char('R')))
+    if (FParams.ReadOnly())
         EnterReadOnlyMode();
-
-    ClearNonChineseImeNames();
 
     if (!g_mainForm) {
         g_mainForm = this;
         // The application's name is its title (message boxes show it): a display name would be appended to
         // every window caption by the window system.
-        if (!FParams[6].isEmpty())
-            QCoreApplication::setApplicationName(FParams[6]);
+        if (!FParams.Title().isEmpty())
+            QCoreApplication::setApplicationName(FParams.Title());
         SetupAPServer();
     }
 }
@@ -241,26 +236,13 @@ void TfmBase::EnterReadOnlyMode()
             link->SetControlType(ctDisplay);
 }
 
-void TfmBase::ClearNonChineseImeNames()
-{
-    // Only Chinese-input edits name an input method.
-    for (QObject *component : OwnedComponents()) {
-        if (!component->inherits("THDBEdit") && !component->inherits("THCoreDBDateEdit"))
-            continue;
-        const QVariant mode = component->property("ImeMode");
-        if (mode.isValid() && mode.toInt() != imChinese && HasPublishedProp(component, "ImeName"))
-            component->setProperty("ImeName", QString());
-    }
-}
-
 void TfmBase::CreateParams()
 {
     TrimLog();
     FWindowClassName = QString::fromLatin1(metaObject()->className());
-    const QStringList args = LaunchArguments();
-    if (args.size() < 6)
+    if (!FParams.FromLauncher())
         return;
-    FWindowClassName = Big5::leftBytes(args.at(5), kClassNameBytes);
+    FWindowClassName = WindowClassNameOf(FParams.ProgramID());
     if (!FEndpoint) {
         FEndpoint = new TLinkEndpoint(this);
         FEndpoint->OnMessage = [this](TLinkEndpoint *, quint16 msg, qintptr wParam, qintptr lParam) {
@@ -270,7 +252,7 @@ void TfmBase::CreateParams()
     FEndpoint->Close();
     FEndpoint->Listen(FWindowClassName);
     InstallAppException();
-    WriteLog(StartEntry(args));
+    WriteLog(StartEntry(FParams.Arguments()));
 }
 
 qintptr TfmBase::LauncherMessage(quint16 Msg, qintptr WParam, qintptr)
@@ -299,9 +281,6 @@ qintptr TfmBase::LauncherMessage(quint16 Msg, qintptr WParam, qintptr)
         if (layout())
             layout()->activate();
         NAV->ArrangeButtons();
-        for (QWidget *w : findChildren<QWidget *>())
-            if (w->inherits("THDBCtrlGrid"))
-                w->repaint();
         break;
     default:
         break;
@@ -371,10 +350,10 @@ bool TfmBase::event(QEvent *event)
     case QEvent::WinIdChange:
         // The native window was made (again): the window-parameters step runs each time.
         if (internalWinId())
-            CreateParams();
+            Guarded(this, [this] { CreateParams(); });
         break;
     case QEvent::WindowActivate:
-        FormActivate();
+        Guarded(this, [this] { FormActivate(); });
         break;
     default:
         break;
@@ -388,7 +367,8 @@ bool TfmBase::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         // A key that the focused control passes on to its parents comes by again: take it once only.
         const QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (w == target && w->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event))) {
+        if (w == target && w->window() == this &&
+            Guarded(this, false, [&] { return FormKeyDown(static_cast<QKeyEvent *>(event)); })) {
             event->accept();
             return true;
         }
@@ -415,16 +395,22 @@ void TfmBase::setVisible(bool visible)
 void TfmBase::showEvent(QShowEvent *event)
 {
     if (!FCreated)
-        AfterConstruction();
+        Guarded(this, [this] { AfterConstruction(); });
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        Guarded(this, [this] { FormShow(); });
 }
 
 void TfmBase::closeEvent(QCloseEvent *event)
 {
+    // A close question that fails keeps the window open.
     bool CanClose = true;
-    FormCloseQuery(CanClose);
+    Guarded(this, [&] {
+        CanClose = false;
+        bool answer = true;
+        FormCloseQuery(answer);
+        CanClose = answer;
+    });
     if (CanClose)
         event->accept();
     else

@@ -1,17 +1,17 @@
 // The base program window: launch parameters, caption, read-only mode, style wiring, key preview, message
 // boxes, the log hooks, the application title and the launcher's commands.
-#include <frame/window/fmbase.h>
+#include <window/fmbase.h>
 
 #include <common/printers.h>
+#include <common/testdialogs.h>
 #include <controls/codebox.h>
 #include <controls/edits.h>
 #include <controls/labels.h>
-#include <common/testdialogs.h>
-#include <frame/application.h>
 #include <frame/big5.h>
-#include <frame/fonts.h>
 #include <frame/launcher.h>
 #include <frame/log.h>
+#include <gui/application.h>
+#include <gui/fonts.h>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,7 @@ protected:
         forms.clear();
         SetLaunchArguments(std::nullopt);
         SetLogFolder(QString());
-        if (auto *app = TApplication::Instance())
-            app->OnException = nullptr;
+        SetErrorHandler(nullptr);
         QCoreApplication::setApplicationName(savedName);
     }
     TProbeForm *Make(const QStringList &args)
@@ -179,7 +178,7 @@ TEST_F(BaseWindow, CaptionWithoutParameters)
     EXPECT_EQ(w->WindowClassName(), "TfmBase");   // the platform's own: the class name
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_EQ(Title(), "platform");
-    EXPECT_FALSE(TApplication::Instance()->OnException);
+    EXPECT_FALSE(HasErrorHandler());
 }
 
 TEST_F(BaseWindow, CaptionWithEightParameters)
@@ -286,14 +285,6 @@ TEST_F(BaseWindow, EveryOwnedStyleLinkWithoutASetIsWired)
     Q_UNUSED(set);   // freed with the window; the links of its controls went with them
 }
 
-// Stands for the data-bound control grid: styled itself, and the controls on its panel are the window's.
-class THDBCtrlGrid : public TStyledBox
-{
-    Q_OBJECT
-public:
-    using TStyledBox::TStyledBox;
-};
-
 // A window with the framework's real entry controls, built before its creation steps run.
 class TEntryForm : public TfmBase
 {
@@ -305,21 +296,19 @@ public:
         Label = new THLabel(QStringLiteral("統一編號"), panMain);
         Label->StyleLink()->SetControlType(ctIgnore);
         Code = new THCodeBox(panMain);
-        Grid = new THDBCtrlGrid(panMain);
-        OnGrid = new THEdit(Grid);
+        Box = new TStyledBox(panMain);
     }
     THEdit *Edit;
     THLabel *Label;
     THCodeBox *Code;
-    THDBCtrlGrid *Grid;
-    THEdit *OnGrid;
+    TStyledBox *Box;
 };
 
 TEST_F(BaseWindow, EntryControlsAreWiredAndPaintedWithThePalette)
 {
     SetLaunchArguments(kEight);
     std::unique_ptr<TEntryForm> w(TfmBase::CreateForm<TEntryForm>());
-    for (QObject *c : std::initializer_list<QObject *>{w->Edit, w->Label, w->Code, w->Grid, w->OnGrid})
+    for (QObject *c : std::initializer_list<QObject *>{w->Edit, w->Label, w->Code, w->Box})
         EXPECT_EQ(qobject_cast<TStyleLink *>(c->property("StyleLink").value<TStyleLink *>())->StyleSet(),
                   w->StyleSet())
             << c->metaObject()->className();
@@ -329,17 +318,15 @@ TEST_F(BaseWindow, EntryControlsAreWiredAndPaintedWithThePalette)
     EXPECT_EQ(w->Edit->font().family(), "細明體");
 }
 
-TEST_F(BaseWindow, ReadOnlyLeavesLabelsAndControlGridsTheirTypes)
+TEST_F(BaseWindow, ReadOnlyLeavesLabelsTheirTypes)
 {
     SetLaunchArguments(QStringList(kEight.mid(0, 7)) << "R");
     std::unique_ptr<TEntryForm> w(TfmBase::CreateForm<TEntryForm>());
-    ASSERT_STREQ(w->Grid->metaObject()->className(), "THDBCtrlGrid");
     EXPECT_EQ(w->Edit->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(w->Edit->Color(), clInfoBk);
     EXPECT_EQ(w->Code->StyleLink()->ControlType(), ctDisplay);
-    EXPECT_EQ(w->OnGrid->StyleLink()->ControlType(), ctDisplay);
+    EXPECT_EQ(w->Box->StyleLink()->ControlType(), ctDisplay);   // any styled control but a label
     EXPECT_EQ(w->Label->StyleLink()->ControlType(), ctIgnore);
-    EXPECT_EQ(w->Grid->StyleLink()->ControlType(), ctNone);
 }
 
 // ---- the log hooks
@@ -358,7 +345,7 @@ TEST_F(BaseWindow, FiveParametersTrimTheLogButWriteNoLines)
     ASSERT_EQ(lines.size(), 3000);
     EXPECT_EQ(lines.constFirst(), "2");
     EXPECT_EQ(w->WindowClassName(), "TfmBase");
-    EXPECT_FALSE(TApplication::Instance()->OnException);
+    EXPECT_FALSE(HasErrorHandler());
     forms.clear();
     EXPECT_EQ(LogLines().size(), 3000);   // no end line either
 }
@@ -375,7 +362,7 @@ TEST_F(BaseWindow, SixParametersLogStartAndEndAndNameTheWindowClass)
     EXPECT_FALSE(lines[0].contains("secret"));
     EXPECT_TRUE(lines[0].contains(" *** "));
     EXPECT_EQ(w->WindowClassName(), "KDX5172");
-    EXPECT_TRUE(TApplication::Instance()->OnException);
+    EXPECT_TRUE(HasErrorHandler());
     EXPECT_TRUE(LinkEndpointExists("KDX5172"));
 
     // A re-made native window runs the step again: another start line.
@@ -510,6 +497,40 @@ TEST_F(BaseWindow, MessagePanelAndBoxes)
     EXPECT_EQ(dialogs.Messages[1].Buttons, mbYesNo);
     EXPECT_EQ(dialogs.Messages[2].Type, TMsgDlgType::mtInformation);
     EXPECT_EQ(dialogs.Texts(), QStringList({"錯誤", "確定?", "完成"}));
+
+    // A flow that asks several questions gets its answers in order, then the standing one.
+    dialogs.Answers = {mrYes, mrCancel};
+    EXPECT_EQ(w->AskConfirm("一?", mbYesNoCancel), mrYes);
+    EXPECT_EQ(w->AskConfirm("二?", mbYesNoCancel), mrCancel);
+    EXPECT_EQ(w->AskConfirm("三?", mbYesNoCancel), mrNo);
+    EXPECT_TRUE(dialogs.Answers.isEmpty());
+}
+
+// ---- a main window that cannot be made
+
+// The launcher's block cannot be opened (a folder stands where it belongs): the program is not ended; the error is
+// logged and shown as any other, and there is no window.
+TEST_F(BaseWindow, FailedMainWindowIsLoggedAndShownNotFatal)
+{
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ASSERT_TRUE(QDir().mkpath(SharedMemoryPath(kLauncherBlockName)));
+    SetLaunchArguments(kEight);
+    const std::unique_ptr<TProbeForm> w = TfmBase::CreateMainForm<TProbeForm>();
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    EXPECT_FALSE(w);
+    ASSERT_EQ(dialogs.Messages.size(), 1);
+    EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(dialogs.LastText(), "Shared Memory Create File Mapping Error.");
+    // The error, then the end line of the window that was given up.
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(" - 錯誤: 程式執行錯誤 (")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" - " + EndEntry()));
+    EXPECT_TRUE(lines[0].contains("ExceptionClassName: \"ESharedMemoryError\", "
+                                  "Message: \"Shared Memory Create File Mapping Error.\")"))
+        << lines[0].toStdString();
 }
 
 // ---- the launcher's commands

@@ -1,5 +1,7 @@
 #include "panel.h"
 
+#include <frame/exceptions.h>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -62,26 +64,28 @@ void TPanel::UpdateMargins()
 
 void TPanel::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    QRect r = rect();
-    if (FSingleBorder) {
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        r.adjust(1, 1, -1, -1);
-    }
-    if (FOuter != bvNone) {
-        qDrawShadePanel(&p, r, palette(), FOuter == bvLowered, 1);
-        r.adjust(1, 1, -1, -1);
-    }
-    r.adjust(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);
-    if (FInner != bvNone) {
-        qDrawShadePanel(&p, r, palette(), FInner == bvLowered, 1);
-        r.adjust(1, 1, -1, -1);
-    }
-    if (!FCaption.isEmpty()) {
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r.adjusted(2, 0, -2, 0), int(FAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, FCaption);
-    }
+    Guarded(this, [&] {
+        QPainter p(this);
+        QRect r = rect();
+        if (FSingleBorder) {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            r.adjust(1, 1, -1, -1);
+        }
+        if (FOuter != bvNone) {
+            qDrawShadePanel(&p, r, palette(), FOuter == bvLowered, 1);
+            r.adjust(1, 1, -1, -1);
+        }
+        r.adjust(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);
+        if (FInner != bvNone) {
+            qDrawShadePanel(&p, r, palette(), FInner == bvLowered, 1);
+            r.adjust(1, 1, -1, -1);
+        }
+        if (!FCaption.isEmpty()) {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(r.adjusted(2, 0, -2, 0), int(FAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, FCaption);
+        }
+    });
 }
 
 TSplitter::TSplitter(QWidget *parent) : QWidget(parent)
@@ -92,18 +96,22 @@ TSplitter::TSplitter(QWidget *parent) : QWidget(parent)
 
 void TSplitter::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !FTarget)
-        return;
-    FPressX = int(event->globalPosition().x());
-    FStartWidth = FTarget->width();
+    Guarded(this, [&] {
+        if (event->button() != Qt::LeftButton || !FTarget)
+            return;
+        FPressX = int(event->globalPosition().x());
+        FStartWidth = FTarget->width();
+    });
 }
 
 void TSplitter::mouseMoveEvent(QMouseEvent *event)
 {
-    if (FPressX < 0 || !FTarget)
-        return;
-    const int w = qMax(MinSize, FStartWidth + int(event->globalPosition().x()) - FPressX);
-    FTarget->setFixedWidth(w);
+    Guarded(this, [&] {
+        if (FPressX < 0 || !FTarget)
+            return;
+        const int w = qMax(MinSize, FStartWidth + int(event->globalPosition().x()) - FPressX);
+        FTarget->setFixedWidth(w);
+    });
 }
 
 void TSplitter::mouseReleaseEvent(QMouseEvent *) { FPressX = -1; }

@@ -15,7 +15,8 @@
 #include "panel.h"
 
 #include <controls/styles.h>
-#include <frame/dialogs.h>
+#include <frame/launchparams.h>
+#include <gui/dialogs.h>
 #include <navigator/navigator.h>
 
 #include <QPointer>
@@ -23,18 +24,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
 #include <memory>
-#include <optional>
 
 class TSharedMemory;
 class TLinkEndpoint;
-
-// The program's launch parameters: its command line after the program path, or what a test put in its place.
-QStringList LaunchArguments();
-void SetLaunchArguments(std::optional<QStringList> arguments);
-// Launch parameter n (1-based); a missing one reads as empty text.
-QString LaunchParam(int n);
 
 // "%.3d/%.2d/%.2d" of the file's last modification in local time, the year counted in the Republic-of-China
 // era (2003-05-07 gives 092/05/07); empty when the file cannot be opened for reading.
@@ -55,14 +48,31 @@ public:
         form->AfterConstruction();   // a failing creation step frees the window again
         return form.release();
     }
+    // Creates the program's main window of class T. A failure on the way does not end the program unannounced:
+    // it goes to the error display (and, with six or more launch parameters, the log) as any other error, and
+    // the result is empty.
+    template<class T, class... Args>
+    static std::unique_ptr<T> CreateMainForm(Args &&...args)
+    {
+        std::unique_ptr<T> form;
+        try {
+            form.reset(new T(std::forward<Args>(args)...));
+            form->AfterConstruction();
+            return form;
+        } catch (const std::exception &e) {
+            MainFormFailed(e);   // before the half-made window goes, so the error precedes its end line
+        }
+        return nullptr;
+    }
     // Runs FormCreate once; CreateForm calls it, and a window first polished without it runs it then.
     void AfterConstruction();
 
     // The first base window created while no other was alive: the one that sets the application title.
     static TfmBase *MainForm();
 
-    // Launch parameters 1 to 8 as read at creation.
-    QString Param(int n) const { return n >= 1 && n <= 8 ? FParams[n - 1] : QString(); }
+    // The launch parameters as read at creation.
+    const TLaunchParams &Params() const { return FParams; }
+    QString Param(int n) const { return FParams.Param(n); }
     bool ReadOnly() const { return FReadOnly; }
     TStyleSet *StyleSet() const { return FStyleSet.get(); }
     // Launch parameter 6 cut to 63 Big5 bytes (with six or more parameters), else the class's own name.
@@ -116,7 +126,7 @@ protected:
     virtual void TimerBeDisConnTimer() {}
 
     // The components of the window in creation order: every descendant, without the inner parts of a styled
-    // control (a control grid's panels hold form controls, so its children count).
+    // control.
     QObjectList OwnedComponents() const;
 
     void setVisible(bool visible) override;
@@ -126,21 +136,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static void MainFormFailed(const std::exception &E);
     void BuildLayout();
     // Frees the style set and the shared block; runs in the destructor, so derived windows free their own
     // things in theirs.
     void FormDestroy();
     void WireStyleLinks();
     void EnterReadOnlyMode();
-    void ClearNonChineseImeNames();
     void FormActivate();
     bool FormKeyDown(QKeyEvent *event);
 
     bool FFirstActivate = false;
     std::unique_ptr<TStyleSet> FStyleSet;
     std::unique_ptr<TSharedMemory> FSharedMem;
-    std::array<QString, 8> FParams;
-    int FParamCount = 0;
+    TLaunchParams FParams;
     bool FCreated = false;
     bool FOpened = false;
     bool FReadOnly = false;

@@ -3,11 +3,16 @@
 // match without regard to case, values come back without outer blanks and matching quotes and are cut at
 // 2047 bytes, writes produce "key=value" lines ending in CR LF, text on disk is code page 950.
 
+#include "exceptions.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+// Writing the file failed: "Unable to write to <file>".
+KDX_DECLARE_EXCEPTION(EIniFileException, Exception);
 
 class TIniFile
 {

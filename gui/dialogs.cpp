@@ -1,11 +1,11 @@
 #include "dialogs.h"
 
+#include <frame/exceptions.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageLayout>
-#include <QPainter>
-#include <QPagedPaintDevice>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -114,17 +114,6 @@ QString TQtDialogs::SaveFileName(QWidget *parent, const TFileDialogSpec &request
     return dlg.selectedFiles().constFirst();
 }
 
-void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device)
-{
-    const int pages = doc.Prepare();
-    QPainter painter(&device);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            device.newPage();
-        doc.PaintPage(page, painter);
-    }
-}
-
 void TQtDialogs::PrintPreview(QWidget *parent, TPrintDocument &doc)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -136,6 +125,6 @@ void TQtDialogs::PrintPreview(QWidget *parent, TPrintDocument &doc)
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(doc.Title());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&doc](QPrinter *p) { PrintDocument(doc, *p); });
+                     [&doc, &preview](QPrinter *p) { Guarded(&preview, [&] { doc.Print(*p); }); });
     preview.exec();
 }

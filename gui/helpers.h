@@ -1,6 +1,10 @@
 #pragma once
-// Free-standing helpers the frame, the entry controls and the data core share: published properties by name,
-// the default input method, keyboard and focus helpers, ";"-separated field lists.
+// Free-standing helpers of the widget layer that the frame and the entry controls share: published properties
+// by name, keyboard and focus helpers. The field lists and the default input method are the ground's; they come
+// along for the controls that use both.
+
+#include <frame/fieldlists.h>
+#include <frame/ime.h>
 
 #include <QFont>
 #include <QString>
@@ -10,41 +14,9 @@
 
 class QObject;
 class QWidget;
-class TField;
-
-// Input-method modes in the platform's order; the entry controls carry one as their ImeMode.
-enum TImeMode : quint8 {
-    imDisable,
-    imClose,
-    imOpen,
-    imDontCare,
-    imSAlpha,
-    imAlpha,
-    imHira,
-    imSKata,
-    imKata,
-    imChinese,
-    imSHanguel,
-    imHanguel
-};
 
 // Shift, Ctrl and Alt as a set (Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier).
 using TShiftState = Qt::KeyboardModifiers;
-
-// ---- Input method ------------------------------------------------------------------------------------------
-
-// The program-wide default input method; always the Chinese mode, the name read at start.
-extern TImeMode DefaultImeMode;
-extern QString DefaultImeName;
-
-// The machine-wide store of "IME_NAME": HKEY_LOCAL_MACHINE "\Software\Plumbeck" on Windows, elsewhere the
-// system-scope INI file "Plumbeck.conf". Tests redirect it with
-// QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, folder).
-QString ImeSettingsLocation();
-
-// Reads "IME_NAME" (writing "注音" when missing or empty) into DefaultImeName; never raises, and any failure of
-// the store gives "注音".
-void LoadDefaultIme();
 
 // ---- Properties by name ------------------------------------------------------------------------------------
 // Only properties the class publishes (Q_PROPERTY) count; any other name does nothing and returns nothing.
@@ -86,20 +58,3 @@ void MoveFocus(QWidget *Control, bool Prior);
 // Start and end of an edit's selection (the caret for both when nothing is selected) as Big5 byte columns.
 // Takes a QLineEdit, an editable QComboBox, or a widget whose focus proxy is one; anything else gives 0, 0.
 void GetEditSelection(const QWidget *Edit, int &Start, int &End);
-
-// Text with Ch put in front as often as needed to make it Width Big5 bytes long; a text already that long or
-// longer (or a Width of 0) comes back unchanged.
-QString PadLeftWith(const QString &Text, QChar Ch, int Width);
-
-// ---- Field lists ("A;B;C") ---------------------------------------------------------------------------------
-
-// The characters from Pos (1-based) up to the next ";" or the end; Pos moves past that ";" (or to one past the
-// end).
-QString NextFieldName(const QString &List, int &Pos);
-// The nonempty names, in order, joined with ";".
-QString NormalizeFieldList(const QString &List);
-// Strings becomes the nonempty names of List, in order, in one assignment.
-void SplitFieldList(const QString &List, QStringList &Strings);
-
-// The field's origin name when it has one, otherwise its field name. Defined with the dataset services.
-QString FieldOriginName(const TField *Field);

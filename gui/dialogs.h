@@ -1,14 +1,14 @@
 #pragma once
 // Every modal dialog of the system goes through this service, so tests install one that answers at once.
 
+#include <frame/printdocument.h>
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QWidget;
-class QPainter;
-class QPageLayout;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -44,16 +44,6 @@ struct TFileDialogSpec {
     bool HideReadOnly = false;
 };
 
-// A document that can be previewed and printed page by page: the same paint code serves every output.
-struct TPrintDocument {
-    virtual ~TPrintDocument() = default;
-    virtual QString Title() const = 0;
-    virtual QPageLayout PageLayout() const = 0;
-    // Prepares the pages (for example chooses attachments) and returns their number.
-    virtual int Prepare() = 0;
-    virtual void PaintPage(int page, QPainter &painter) = 0;   // page 0-based, painter in device units
-};
-
 struct TDialogs {
     virtual ~TDialogs() = default;
     virtual int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) = 0;
@@ -80,6 +70,3 @@ public:
 
 // "說明|*.KDX|全部|*.*" to Qt's "說明 (*.KDX);;全部 (*.*)".
 QStringList QtNameFilters(const QString &platformFilter);
-// Prints every page of doc on the printer's pages (shared by the preview and headless paths).
-class QPagedPaintDevice;
-void PrintDocument(TPrintDocument &doc, QPagedPaintDevice &device);

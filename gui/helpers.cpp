@@ -1,7 +1,7 @@
 #include "helpers.h"
 
-#include "big5.h"
-#include "exceptions.h"
+#include <frame/big5.h>
+#include <frame/exceptions.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,54 +15,6 @@
 #include <QWidget>
 
 #include <optional>
-
-TImeMode DefaultImeMode = imChinese;
-QString DefaultImeName = QStringLiteral("注音");
-
-namespace {
-
-const QString kDefaultIme = QStringLiteral("注音");
-const QString kImeValue = QStringLiteral("IME_NAME");
-
-std::unique_ptr<QSettings> openImeSettings()
-{
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Plumbeck"),
-                                       QSettings::NativeFormat);
-#else
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Plumbeck"));
-#endif
-}
-
-} // namespace
-
-QString ImeSettingsLocation()
-{
-    return openImeSettings()->fileName();
-}
-
-void LoadDefaultIme()
-{
-    DefaultImeMode = imChinese;
-    DefaultImeName = kDefaultIme;
-    try {
-        auto settings = openImeSettings();
-        if (settings->status() != QSettings::NoError)
-            return;
-        QString name = settings->value(kImeValue).toString();
-        if (name.isEmpty()) {
-            settings->setValue(kImeValue, kDefaultIme);
-            settings->sync();
-            // A store we may not write (no rights on the machine hive) keeps the default, silently.
-            if (settings->status() != QSettings::NoError)
-                return;
-            name = settings->value(kImeValue).toString();
-        }
-        if (!name.isEmpty())
-            DefaultImeName = name;
-    } catch (...) {
-    }
-}
 
 // ---- Properties by name ------------------------------------------------------------------------------------
 
@@ -243,6 +195,7 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *, QEvent *event) override
     {
+        // Only a flag is touched here: nothing can throw.
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous())
             gShiftOverride.reset();
         return false;
@@ -347,50 +300,4 @@ void GetEditSelection(const QWidget *Edit, int &Start, int &End)
     }
     Start = Big5::byteColumn(text, s);
     End = Big5::byteColumn(text, e);
-}
-
-QString PadLeftWith(const QString &Text, QChar Ch, int Width)
-{
-    const int missing = Width - Big5::length(Text);
-    const int step = Big5::charLength(Ch);
-    if (missing < step || Ch.isNull())
-        return Text;
-    return QString(missing / step, Ch) + Text;
-}
-
-// ---- Field lists -------------------------------------------------------------------------------------------
-
-QString NextFieldName(const QString &List, int &Pos)
-{
-    const int size = int(List.size());
-    if (Pos < 1)
-        Pos = 1;
-    if (Pos > size) {
-        Pos = size + 1;
-        return {};
-    }
-    const int sep = int(List.indexOf(QLatin1Char(';'), Pos - 1));
-    const int end = sep < 0 ? size : sep;
-    const QString name = List.mid(Pos - 1, end - (Pos - 1));
-    Pos = end + (sep < 0 ? 1 : 2);
-    return name;
-}
-
-namespace {
-
-QStringList fieldNames(const QString &List)
-{
-    return List.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-QString NormalizeFieldList(const QString &List)
-{
-    return fieldNames(List).join(QLatin1Char(';'));
-}
-
-void SplitFieldList(const QString &List, QStringList &Strings)
-{
-    Strings = fieldNames(List);
 }
