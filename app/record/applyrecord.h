@@ -22,7 +22,7 @@ struct TTestItem {
 enum TApplyGroup : int { agApply, agProduct, agReport, agSample };
 QString GroupSection(TApplyGroup group);   // "APPLY_DATA", "PRODUCT_DATA", "REPORT_DATA", "SAMPLE_DATA"
 
-enum TFieldKind : int {
+enum TApplyFieldKind : int {
     fkText,     // single-line text
     fkDigits,   // digit text: only 0-9 can be typed, held as text, may be empty
     fkCode,     // code of a code box
@@ -57,7 +57,7 @@ QString CodeItemText(const TCodeList &list, const QString &code);
 struct TFieldInfo {
     QString Key;            // member and file key (a stem for line lists and test items)
     TApplyGroup Group;
-    TFieldKind Kind;
+    TApplyFieldKind Kind;
     int MaxBytes;           // 0: no limit; for a line list the total (each line break counting 2)
     int LineBytes;          // line lists only: bytes a line
     QString Label;          // caption on the entry window
