@@ -1,13 +1,19 @@
-// Save plus load of a maximal application against writing and reading the same bytes with plain file calls.
+// Save plus load of a maximal application against the same bytes written with QSaveFile (the save's own
+// atomic way) and read back with QFile. The two sides run in interleaved pairs, the order alternating, and
+// the medians are printed with the median of the pairs' ratios.
+// Usage: bench_exchange_bench [folder] [rounds]; the folder defaults to /dev/shm (tmpfs) when it exists.
 #include <app/record/applyfile.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -17,12 +23,12 @@ TApplyRecord maximal()
 {
     TApplyRecord a;
     for (const TFieldInfo &f : ApplyFields()) {
-        if (QString *t = a.Text(f.Key))
-            *t = f.MaxBytes ? QString(f.MaxBytes / 2, QChar(0x6E2C)) + QString(f.MaxBytes % 2, QLatin1Char('9'))
-                            : QStringLiteral("1234567890");
-        if (QStringList *l = a.Lines(f.Key))
+        if (f.TextMember)
+            a.*f.TextMember = f.MaxBytes ? QString(f.MaxBytes / 2, QChar(0x6E2C)) + QString(f.MaxBytes % 2, QLatin1Char('9'))
+                                         : QStringLiteral("1234567890");
+        if (f.LinesMember)
             for (int total = 0; total + f.LineBytes + 2 <= f.MaxBytes; total += f.LineBytes + 2)
-                l->append(QString(f.LineBytes / 2, QChar(0x8A66)));
+                (a.*f.LinesMember).append(QString(f.LineBytes / 2, QChar(0x8A66)));
     }
     a.SAMP_SIGN = ynYes;
     a.SAMP_REFUND = ynNo;
@@ -32,18 +38,19 @@ TApplyRecord maximal()
 }
 
 template <typename F>
-double medianMicros(int rounds, F &&f)
+double micros(F &&f)
 {
-    std::vector<double> t;
-    t.reserve(size_t(rounds));
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        t.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return double(timer.nsecsElapsed()) / 1000.0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
@@ -51,37 +58,67 @@ double medianMicros(int rounds, F &&f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    const QStringList args = app.arguments();
+    QString folder = args.size() > 1 ? args.at(1) : QString();
+    if (folder.isEmpty())
+        folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 501;
+
+    QTemporaryDir dir(folder + QStringLiteral("/kdx-bench-XXXXXX"));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(folder));
+        return 2;
+    }
     const QString kdx = dir.filePath(QStringLiteral("MAX.KDX"));
     const QString plain = dir.filePath(QStringLiteral("PLAIN.KDX"));
     const TApplyRecord a = maximal();
     SaveApplyFile(kdx, a);
     QFile f(kdx);
-    f.open(QIODevice::ReadOnly);
+    if (!f.open(QIODevice::ReadOnly))
+        return 2;
     const QByteArray bytes = f.readAll();
     f.close();
 
-    const int rounds = 200;
     qsizetype sink = 0;
-    const double ours = medianMicros(rounds, [&] {
+    const auto ours = [&] {
         SaveApplyFile(kdx, a);
         TApplyRecord back;
         if (LoadApplyFile(kdx, back).Outcome != loLoaded || back.TestItems.size() != 200)
             std::abort();
         sink += back.TestItems.size();
-    });
-    const double base = medianMicros(rounds, [&] {
-        QFile out(plain);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.close();
+    };
+    const auto base = [&] {
+        QSaveFile out(plain);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            std::abort();
         QFile in(plain);
-        in.open(QIODevice::ReadOnly);
+        if (!in.open(QIODevice::ReadOnly))
+            std::abort();
         sink += in.readAll().size();
-    });
-    std::printf("exchange file of %lld bytes, %d rounds (median)\n", static_cast<long long>(bytes.size()), rounds);
-    std::printf("SaveApplyFile + LoadApplyFile: %9.1f us\n", ours);
-    std::printf("plain write + read of the bytes: %7.1f us\n", base);
-    std::printf("ratio: %.1f\n", ours / base);
+    };
+
+    for (int i = 0; i < 20; ++i) {   // warm the caches and the converter on both sides
+        ours();
+        base();
+    }
+    std::vector<double> oursTimes, baseTimes, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        double o, b;
+        if (i % 2) {
+            o = micros(ours);
+            b = micros(base);
+        } else {
+            b = micros(base);
+            o = micros(ours);
+        }
+        oursTimes.push_back(o);
+        baseTimes.push_back(b);
+        ratios.push_back(o / b);
+    }
+    std::printf("exchange file of %lld bytes in %s, %d interleaved rounds (medians)\n",
+                static_cast<long long>(bytes.size()), qPrintable(folder), rounds);
+    std::printf("SaveApplyFile + LoadApplyFile:      %9.1f us\n", median(oursTimes));
+    std::printf("QSaveFile write + QFile read:       %9.1f us\n", median(baseTimes));
+    std::printf("ratio (median of pairs): %.2f\n", median(ratios));
     return sink > 0 ? 0 : 1;
 }

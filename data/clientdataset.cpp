@@ -26,7 +26,7 @@ void TClientDataSet::InternalOpen()
     FStore.clear();
     FOrder->clear();
     FLog.clear();
-    FChangeCount = FHidden = 0;
+    FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
         throw EDatabaseError(QStringLiteral("The provider returned no records"));
@@ -44,7 +44,7 @@ void TClientDataSet::InternalClose()
     FLog.clear();
     FStore.clear();
     FPacket.clear();
-    FChangeCount = FHidden = 0;
+    FChangeCount = FHidden = FDropped = 0;
 }
 
 int TClientDataSet::PhysicalCount() const
@@ -133,6 +133,7 @@ void TClientDataSet::InternalDelete(int position)
         r->Status = usUnmodified;
         r->Values.clear();
         --FChangeCount;
+        ++FDropped;
         break;
     case usUnmodified:
         r->Original = r->Values;
@@ -176,8 +177,10 @@ void TClientDataSet::Merge(TRecord *r)
 {
     if (r->Status == usUnmodified)
         return;
-    if (r->Status == usDeleted)
+    if (r->Status == usDeleted) {
         r->Values.clear();   // hidden for good; Compact takes it out of the order
+        ++FDropped;
+    }
     r->Original.clear();
     r->Status = usUnmodified;
     --FChangeCount;
@@ -192,6 +195,7 @@ void TClientDataSet::Revert(TRecord *r)
     case usInserted:
         r->Hidden = true;
         ++FHidden;
+        ++FDropped;
         r->Values.clear();
         break;
     case usDeleted:
@@ -209,6 +213,18 @@ void TClientDataSet::Revert(TRecord *r)
 
 void TClientDataSet::Compact()
 {
+    std::vector<TRecord *> log;
+    for (TRecord *r : FLog) {
+        if (r->Status != usUnmodified)
+            log.push_back(r);
+        else
+            r->Logged = false;
+    }
+    FLog.swap(log);
+    if (FDropped == 0) {
+        Resync();
+        return;
+    }
     // Records dropped for good (applied deletes, cancelled inserts) leave the order; the cursor stays on its
     // record or, when that one went, on the next one still shown.
     const int current = CursorPosition();
@@ -226,14 +242,7 @@ void TClientDataSet::Compact()
     }
     *FOrder = std::move(order);
     FHidden = hidden;
-    std::vector<TRecord *> log;
-    for (TRecord *r : FLog) {
-        if (r->Status != usUnmodified)
-            log.push_back(r);
-        else
-            r->Logged = false;
-    }
-    FLog.swap(log);
+    FDropped = 0;
     SetCursorPosition(newCurrent >= int(FOrder->size()) ? int(FOrder->size()) - 1 : newCurrent);
     Resync();
 }
@@ -249,6 +258,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
     QList<TRecordUpdate> delta;
     std::vector<TRecord *> entries;
+    delta.reserve(FChangeCount);
+    entries.reserve(size_t(FChangeCount));
     for (TRecord *r : FLog) {
         switch (r->Status) {
         case usModified: delta.append({ukModify, r->Original, r->Values}); break;

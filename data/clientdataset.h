@@ -57,7 +57,7 @@ public:
     // The statement sent at open; empty: the one the last data request named.
     const QString &CommandText() const { return FCommandText; }
     void SetCommandText(const QString &text) { FCommandText = text; }
-    // Records per packet; -1 (the default) fetches all at open.
+    // Records per packet; -1 (the default) and 0 fetch all at open.
     int PacketRecords() const { return FPacketRecords; }
     void SetPacketRecords(int count) { FPacketRecords = count == 0 ? -1 : count; }
     TParams &Params() { return FParams; }
@@ -128,5 +128,6 @@ private:
     std::vector<TRecord *> FLog;                  // in the order of first change
     int FChangeCount = 0;
     int FHidden = 0;
+    int FDropped = 0;                             // hidden records that no longer belong in the order
     QList<TProviderRow> FPacket;
 };

@@ -32,7 +32,7 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
         dataSet->FDataSources.append(this);
         connect(dataSet, &QObject::destroyed, this, [this] {
             FDataSet = nullptr;   // the dataset has already let go of its list
-            UpdateState();
+            Guarded(this, [this] { UpdateState(); });
         });
     }
     UpdateState();
@@ -178,7 +178,7 @@ void TDataLink::UpdateState()
             FEditing = false;
         ActiveChanged();
     }
-    const bool editing = active && !FReadOnly &&
+    const bool editing = active &&
                          (FDataSource->State() == dsEdit || FDataSource->State() == dsInsert);
     if (editing != FEditing) {
         FEditing = editing;

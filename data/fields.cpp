@@ -328,7 +328,7 @@ QVariant TField::Converted(const QVariant &value) const
         // A NUL ends the text at every server and in every C interface on the way.
         if (s.contains(QChar(0)))
             throw EConvertError(QStringLiteral("Field '%1' cannot hold the character NUL").arg(DisplayName()));
-        if (FSize > 0 && Big5::length(s) > FSize)
+        if (FSize > 0 && s.size() * 2 > FSize && Big5::length(s) > FSize)   // no character takes more than 2 bytes
             throw EConvertError(QStringLiteral("'%1' is too long for field '%2' (%3 bytes at most)")
                                     .arg(s, DisplayName()).arg(FSize));
         return QVariant(s);

@@ -5,7 +5,6 @@
 
 #include "provider.h"
 
-#include <QHash>
 
 #include <functional>
 #include <vector>
@@ -50,7 +49,19 @@ public:
 
 private:
     friend class TMemoryCursor;
-    QString KeyOf(const TProviderRow &row) const;
+    // The key index: open addressing over the hash of the key columns, so a lookup touches one slot and only
+    // a match touches its row.
+    struct TKeySlot {
+        quint32 Hash = 0;
+        qint32 Row = -1;   // -1 empty, -2 left by an erase
+    };
+    quint32 HashOf(const TProviderRow &row) const;
+    bool SameKey(const TProviderRow &a, const TProviderRow &b) const;
+    int FindSlot(const TProviderRow &keyRow, quint32 hash) const;
+    void InsertSlot(quint32 hash, int row);
+    void EraseSlot(int slot);
+    void Rehash(size_t capacity);
+    void Reserve(size_t more);
     void Reindex();
 
     QList<TProviderField> FFields;
@@ -58,6 +69,7 @@ private:
     std::vector<TProviderRow> FRows;
     std::vector<char> FAlive;
     int FDead = 0;
-    QHash<QString, int> FIndex;         // key -> row
+    std::vector<TKeySlot> FSlots;
+    size_t FSlotsUsed = 0;   // rows and erase marks
     QString FRequestedSQL;
 };

@@ -82,6 +82,8 @@ public:
     virtual std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) = 0;
     // Applies the change log to the provider's table, stopping after more than maxErrors refusals (-1: no limit).
     // Refused records go to errors; the number of refusals is returned. Nothing refused is written.
+    // With a limit (maxErrors >= 0), passing it writes nothing of the whole log, as a rolled-back transaction:
+    // the client then keeps every change in its log. Without one, every record not refused is written.
     virtual int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
                              QList<TReconcileError> &errors) = 0;
     // A request the client sends before an open (the statement text among its values); the answer is the provider's.

@@ -5,6 +5,14 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QtEndian>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,18 +20,29 @@ namespace {
 // bytes cannot cut a double-byte character.
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-QByteArray trimBytes(const QByteArray &b)
+QByteArrayView trimBytes(QByteArrayView b)
 {
     qsizetype from = 0, to = b.size();
     while (from < to && isBlank(b.at(from)))
         ++from;
     while (to > from && isBlank(b.at(to - 1)))
         --to;
-    return b.mid(from, to - from);
+    return b.sliced(from, to - from);
+}
+
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// The reading trims a value and takes one pair of matching quotes off it: such a value is stored inside
+// a pair of quotes so that it comes back as written. A quote or blank is never a Big5 second byte.
+bool needsQuotes(QByteArrayView v)
+{
+    if (v.isEmpty())
+        return false;
+    return isBlank(v.front()) || isBlank(v.back()) || (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front());
 }
 
 // Cut at a character boundary: a lead byte whose trail would fall past the limit goes too.
-QByteArray cutBytes(const QByteArray &b, int limit)
+QByteArrayView cutBytes(QByteArrayView b, int limit)
 {
     if (b.size() <= limit)
         return b;
@@ -34,11 +53,11 @@ QByteArray cutBytes(const QByteArray &b, int limit)
             break;
         i += w;
     }
-    return b.left(i);
+    return b.first(i);
 }
 
 // ']' can be the second byte of a double-byte character, so the search steps over whole characters.
-qsizetype indexOfClose(const QByteArray &b)
+qsizetype indexOfClose(QByteArrayView b)
 {
     for (qsizetype i = 0; i < b.size(); ++i) {
         if (b.at(i) == ']')
@@ -49,17 +68,335 @@ qsizetype indexOfClose(const QByteArray &b)
     return -1;
 }
 
-QString fold(const QString &name) { return name.toCaseFolded(); }
+// Code page 950 as the shared converter maps it, read into two tables on first use: a file's values are
+// many and short, and a table lookup per character costs far less than a converter call per value. Anything
+// the tables do not hold (a byte that starts no mapped pair, a character without a round trip) goes to the
+// shared converter whole, so the results are the converter's in every case.
+class TCp950Tables
+{
+public:
+    static const TCp950Tables &Get()
+    {
+        static const TCp950Tables tables;
+        return tables;
+    }
 
-QString decodeName(const QByteArray &b) { return Big5::decode(b); }
+    // False when the bytes hold anything but ASCII and mapped pairs.
+    bool Decode(QByteArrayView b, QString &out) const
+    {
+        out.resize(b.size());
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const begin = d;
+        const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+        const auto *const end = p + b.size();
+        const char16_t *table = FDecode.data();
+        while (p < end) {
+            const unsigned c = *p;
+            if (c < 0x80) {
+                *d++ = char16_t(c);
+                ++p;
+                continue;
+            }
+            if (end - p < 2)
+                return false;
+            const char16_t u = table[(c << 8) | p[1]];
+            if (!u)
+                return false;
+            *d++ = u;
+            p += 2;
+        }
+        out.truncate(d - begin);
+        return true;
+    }
+
+    const quint16 *EncodeTable() const { return FEncode.data(); }
+
+private:
+    TCp950Tables() : FDecode(0x10000, 0), FEncode(0x10000, 0)
+    {
+        // The pairs the code page defines: lead 0x81 to 0xFE, trail 0x40 to 0x7E and 0xA1 to 0xFE. A row is
+        // read in one call; should it not come back one character a pair, its pairs are read one by one.
+        QByteArray trails;
+        for (int t = 0x40; t <= 0x7E; ++t)
+            trails += char(t);
+        for (int t = 0xA1; t <= 0xFE; ++t)
+            trails += char(t);
+        const auto take = [this](int pair, const QString &one) {
+            if (one.size() == 1 && one.at(0) != QChar::ReplacementCharacter && !one.at(0).isSurrogate())
+                FDecode[pair] = one.at(0).unicode();
+        };
+        QByteArray row(2 * trails.size(), Qt::Uninitialized);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (qsizetype k = 0; k < trails.size(); ++k) {
+                row[2 * k] = char(lead);
+                row[2 * k + 1] = trails[k];
+            }
+            const QString chars = Big5::decode(row);
+            for (qsizetype k = 0; k < trails.size(); ++k) {
+                const int pair = (lead << 8) | static_cast<unsigned char>(trails[k]);
+                if (chars.size() == trails.size()) {
+                    const QChar c = chars.at(k);
+                    if (c != QChar::ReplacementCharacter && !c.isSurrogate())
+                        FDecode[pair] = c.unicode();
+                } else {
+                    take(pair, Big5::decode(row.mid(2 * k, 2)));
+                }
+            }
+        }
+        // Each character takes the pair the converter writes for it, when that pair reads back as it.
+        std::vector<bool> seen(0x10000, false);
+        QString all;
+        all.reserve(0x6000);
+        for (int p = 0; p < 0x10000; ++p)
+            if (const char16_t c = FDecode[p]; c && !seen[c]) {
+                seen[c] = true;
+                all += QChar(c);
+            }
+        const QByteArray bytes = Big5::encode(all);
+        const bool whole = bytes.size() == 2 * all.size();
+        for (qsizetype k = 0; k < all.size(); ++k) {
+            const char16_t c = all.at(k).unicode();
+            const QByteArray b = whole ? QByteArray() : Big5::encode(QString(all.at(k)));
+            const char *d = whole ? bytes.constData() + 2 * k : b.constData();
+            if (!whole && b.size() != 2)
+                continue;
+            const quint16 pair = quint16((static_cast<unsigned char>(d[0]) << 8) | static_cast<unsigned char>(d[1]));
+            if (FDecode[pair] == c)
+                FEncode[c] = pair;
+        }
+    }
+
+    std::vector<char16_t> FDecode;   // lead << 8 | trail -> character, 0: not in the table
+    std::vector<quint16> FEncode;    // character -> lead << 8 | trail, 0: not in the table
+};
+
+QString decodeBytes(QByteArrayView b)
+{
+    QString s;
+    if (TCp950Tables::Get().Decode(b, s))
+        return s;
+    return Big5::decode(b.toByteArray());
+}
+
+enum TEncoded { enDone, enLineBreak, enOther };
+
+// Writes the text's bytes at d, which has room for two bytes a character; enOther when a character is not
+// in the table (d then holds part of the text).
+TEncoded encodeInto(QStringView s, char *&d)
+{
+    const quint16 *table = TCp950Tables::Get().EncodeTable();
+    char *out = d;   // a local pointer: stores through a char pointer could otherwise change it
+    TEncoded result = enDone;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            if (u == '\n' || u == '\r') {
+                result = enLineBreak;
+                break;
+            }
+            *out++ = char(u);
+            continue;
+        }
+        const quint16 pair = table[u];
+        if (!pair) {
+            result = enOther;
+            break;
+        }
+        out[0] = char(pair >> 8);
+        out[1] = char(pair & 0xFF);
+        out += 2;
+    }
+    d = out;
+    return result;
+}
+
+// The text's bytes by the shared converter; false when they do not read back as the text or hold a line break.
+bool encodeByConverter(QStringView s, QByteArray &bytes)
+{
+    bool ok = false;
+    bytes = Big5::encode(s.toString(), ok);
+    return ok && !bytes.contains('\n') && !bytes.contains('\r');
+}
+
+bool encodeText(QStringView s, QByteArray &bytes)
+{
+    bytes.resize(2 * s.size());
+    char *d = bytes.data();
+    switch (encodeInto(s, d)) {
+    case enDone: bytes.truncate(d - bytes.constData()); return true;
+    case enLineBreak: return false;
+    case enOther: break;
+    }
+    return encodeByConverter(s, bytes);
+}
 
 QByteArray encodeChecked(const QString &text, const char *what)
 {
-    bool ok = false;
-    QByteArray b = Big5::encode(text, ok);
-    if (!ok || b.contains('\n') || b.contains('\r'))
+    QByteArray b;
+    if (!encodeText(text, b))
         throw EConvertError(QStringLiteral("Invalid INI %1: %2").arg(QLatin1String(what), text));
     return b;
+}
+
+bool isAscii(QByteArrayView b)
+{
+    for (char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+// Names match as the toolkit folds case. The folded form is UTF-8; an ASCII name folds to its lower case
+// without a detour through QString, which is nearly every name.
+using TFolded = QVarLengthArray<char, 64>;
+
+void foldKey(QByteArrayView key, TFolded &out)
+{
+    out.clear();
+    if (isAscii(key)) {
+        for (char c : key)
+            out.append(lower(c));
+        return;
+    }
+    const QByteArray utf8 = decodeBytes(key).toCaseFolded().toUtf8();
+    out.append(utf8.constData(), utf8.size());
+}
+
+void foldKey(QStringView key, TFolded &out)
+{
+    out.clear();
+    for (QChar c : key) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = key.toString().toCaseFolded().toUtf8();
+            out.clear();
+            out.append(utf8.constData(), utf8.size());
+            return;
+        }
+        out.append(lower(char(c.unicode())));
+    }
+}
+
+// Folded bytes taken eight at a time: a name costs a few multiplications, not one a byte.
+class THash
+{
+public:
+    void Add(unsigned char c)
+    {
+        FWord |= quint64(c) << (8 * FFill);
+        if (++FFill == 8)
+            Flush();
+    }
+    // Eight bytes or, at the end, fewer; only when no byte is pending.
+    void AddWord(quint64 word, int bytes)
+    {
+        FWord = word;
+        FFill = bytes;
+        Flush();
+    }
+    quint32 Result()
+    {
+        if (FFill)
+            Flush();
+        return quint32(Mix(FHash) >> 32);
+    }
+
+private:
+    static quint64 Mix(quint64 h)
+    {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
+    }
+    void Flush()
+    {
+        FHash = Mix(FHash ^ FWord) + quint64(FFill);
+        FWord = 0;
+        FFill = 0;
+    }
+    quint64 FHash = 0x243F6A8885A308D3ull;
+    quint64 FWord = 0;
+    int FFill = 0;
+};
+
+quint32 hashOf(const TFolded &f)
+{
+    THash h;
+    for (char c : f)
+        h.Add(static_cast<unsigned char>(c));
+    return h.Result();
+}
+
+unsigned codeOf(char c) { return static_cast<unsigned char>(c); }
+unsigned codeOf(QChar c) { return c.unicode(); }
+
+// The hash of a name's folded form; an ASCII name is folded on the way, any other through foldKey.
+template <typename View>
+quint32 keyHash(View key, bool &ascii);
+
+// A name in the file: eight bytes folded at once, the same hash as byte by byte.
+template <>
+quint32 keyHash(QByteArrayView key, bool &ascii)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = kOnes * 0x80;
+    THash h;
+    for (qsizetype at = 0; at < key.size(); at += 8) {
+        const int n = int(std::min<qsizetype>(8, key.size() - at));
+        uchar bytes[8] = {};
+        std::memcpy(bytes, key.data() + at, size_t(n));
+        quint64 w = qFromLittleEndian<quint64>(bytes);   // the first byte lowest, as THash fills its word
+        if (w & kHigh) {
+            ascii = false;
+            TFolded folded;
+            foldKey(key, folded);
+            return hashOf(folded);
+        }
+        const quint64 fromA = w + kOnes * (0x80 - 'A');       // high bit: the byte is 'A' or above
+        const quint64 pastZ = w + kOnes * (0x80 - 'Z' - 1);   // high bit: the byte is past 'Z'
+        w |= ((fromA & ~pastZ) & kHigh) >> 2;
+        h.AddWord(w, n);
+    }
+    ascii = true;
+    return h.Result();
+}
+
+template <typename View>
+quint32 keyHash(View key, bool &ascii)
+{
+    THash h;
+    for (const auto c : key) {
+        const unsigned u = codeOf(c);
+        if (u >= 0x80) {
+            ascii = false;
+            TFolded folded;
+            foldKey(key, folded);
+            return hashOf(folded);
+        }
+        h.Add(static_cast<unsigned char>(lower(char(u))));
+    }
+    ascii = true;
+    return h.Result();
+}
+
+template <typename A, typename B>
+bool sameKey(A a, bool aAscii, B b, bool bAscii)
+{
+    if (aAscii && bAscii) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (lower(char(codeOf(a[i]))) != lower(char(codeOf(b[i]))))
+                return false;
+        return true;
+    }
+    TFolded fa, fb;
+    foldKey(a, fa);
+    foldKey(b, fb);
+    return fa == fb;
 }
 
 } // namespace
@@ -67,12 +404,8 @@ QByteArray encodeChecked(const QString &text, const char *what)
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
     QFile f(FFileName);
-    if (!f.exists()) {
-        Parse({});
-        return;
-    }
     if (!f.open(QIODevice::ReadOnly)) {
-        FReadable = false;
+        FReadable = !f.exists();   // a missing file is an empty text
         Parse({});
         return;
     }
@@ -86,58 +419,199 @@ TIniFile TIniFile::FromBytes(const QByteArray &bytes)
     return ini;
 }
 
+// Splits the text into sections only; their lines are split when a section is first used, so a save, which
+// erases the data sections at once, reads little more than the section headers.
 void TIniFile::Parse(const QByteArray &bytes)
 {
     FSections.clear();
     FSections.append(TSection{});
+    SectionsChanged();
+    const qsizetype n = bytes.size();
+    qsizetype bodyStart = 0;
+    bool plain = true;   // every line of the current body ends in CR LF
+    const auto closeBody = [&](qsizetype end) {
+        TSection &sec = FSections.last();
+        if (plain) {
+            sec.Body = bytes.mid(bodyStart, end - bodyStart);
+            return;
+        }
+        // Lines end in CR LF in the text as it is written again.
+        QByteArray body;
+        for (qsizetype pos = bodyStart; pos < end;) {
+            qsizetype e = bytes.indexOf('\n', pos);
+            if (e < 0 || e > end)
+                e = end;
+            qsizetype lineEnd = e;
+            if (lineEnd > pos && bytes.at(lineEnd - 1) == '\r')
+                --lineEnd;
+            body += QByteArrayView(bytes).sliced(pos, lineEnd - pos);
+            body += "\r\n";
+            pos = e + 1;
+        }
+        sec.Body = body;
+    };
     qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', pos);
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = bytes.mid(pos, end - pos);
-        pos = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-
-        const QByteArray t = trimBytes(line);
-        if (t.startsWith('[')) {
+    while (pos < n) {
+        const void *nl = std::memchr(bytes.constData() + pos, '\n', n - pos);
+        const bool hasEnd = nl != nullptr;
+        const qsizetype e = hasEnd ? static_cast<const char *>(nl) - bytes.constData() : n;
+        qsizetype first = pos;
+        while (first < e && isBlank(bytes.at(first)))
+            ++first;
+        if (first < e && bytes.at(first) == '[') {
+            closeBody(pos);
+            QByteArrayView line = QByteArrayView(bytes).sliced(pos, e - pos);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const QByteArrayView t = trimBytes(line);
             qsizetype close = indexOfClose(t);
             if (close < 0)
                 close = t.size();
             TSection sec;
-            sec.Name = decodeName(trimBytes(t.mid(1, close - 1)));
-            sec.Header = line;
+            sec.Name = decodeBytes(trimBytes(t.sliced(1, close - 1)));
+            sec.Header = line.toByteArray();
             FSections.append(std::move(sec));
-            continue;
+            bodyStart = hasEnd ? e + 1 : n;
+            plain = true;
+        } else if (!hasEnd || e == pos || bytes.at(e - 1) != '\r') {
+            plain = false;
         }
-        TSection &sec = FSections.last();
-        TEntry e;
-        e.Raw = line;
-        const qsizetype eq = line.indexOf('=');
-        if (eq >= 0) {
-            e.Key = decodeName(trimBytes(line.left(eq)));
-            e.ValueStart = int(eq + 1);
-            // The first line of a key wins, as the platform reads it.
-            const QString k = fold(e.Key);
-            if (!e.Key.isEmpty() && !sec.Index.contains(k))
-                sec.Index.insert(k, int(sec.Entries.size()));
-        }
-        sec.Entries.append(std::move(e));
+        pos = e + 1;
     }
+    closeBody(n);
+}
+
+TIniFile::TSection &TIniFile::Parsed(int s) const
+{
+    TSection &sec = FSections[s];
+    if (sec.Parsed)
+        return sec;
+    sec.Parsed = true;
+    const QByteArray &body = sec.Body;
+    sec.Entries.reserve(body.size() / 24 + 4);
+    for (qsizetype pos = 0; pos < body.size();) {
+        // The body's lines all end in CR LF.
+        const qsizetype e = static_cast<const char *>(std::memchr(body.constData() + pos, '\n', body.size() - pos)) -
+                            body.constData();
+        TEntry entry;
+        entry.Start = int(pos);
+        entry.Length = int(e - 1 - pos);
+        const QByteArrayView line = QByteArrayView(body).sliced(pos, entry.Length);
+        if (const void *at = std::memchr(line.data(), '=', line.size())) {
+            const qsizetype eq = static_cast<const char *>(at) - line.data();
+            const QByteArrayView key = trimBytes(line.first(eq));
+            entry.KeyStart = int(key.data() - line.data());
+            entry.KeyLength = int(key.size());
+            entry.ValueStart = int(eq + 1);
+        }
+        sec.Entries.append(std::move(entry));
+        pos = e + 1;
+    }
+    BuildIndex(sec);
+    return sec;
+}
+
+QByteArrayView TIniFile::Line(const TSection &sec, const TEntry &e)
+{
+    if (e.Own >= 0)
+        return sec.Written[e.Own];
+    return QByteArrayView(sec.Body).sliced(e.Start, e.Length);
+}
+
+QByteArrayView TIniFile::KeyOf(const TSection &sec, const TEntry &e)
+{
+    return Line(sec, e).sliced(e.KeyStart, e.KeyLength);
+}
+
+// The first line of a key wins, as the platform reads it.
+void TIniFile::Index(TSection &sec, int entry)
+{
+    const TEntry &e = sec.Entries[entry];
+    if (e.KeyLength == 0)
+        return;
+    if ((sec.Keys + 1) * 2 > sec.Slots.size()) {
+        BuildIndex(sec);   // grows the table, with this entry in it
+        return;
+    }
+    TEntry &indexed = sec.Entries[entry];
+    indexed.First = false;
+    const QByteArrayView key = KeyOf(sec, indexed);
+    const quint32 hash = keyHash(key, indexed.AsciiKey);
+    indexed.Hash = hash;
+    const qsizetype mask = sec.Slots.size() - 1;
+    for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
+        const int at = sec.Slots[i];
+        if (at < 0) {
+            sec.Slots[i] = entry;
+            indexed.First = true;
+            ++sec.Keys;
+            return;
+        }
+        const TEntry &other = sec.Entries[at];
+        if (other.Hash == hash && sameKey(KeyOf(sec, other), other.AsciiKey, key, indexed.AsciiKey))
+            return;
+    }
+}
+
+void TIniFile::BuildIndex(TSection &sec)
+{
+    int keys = 0;
+    for (const TEntry &e : sec.Entries)
+        keys += e.KeyLength > 0;
+    qsizetype size = 16;
+    while (size < qsizetype(keys) * 2 + 2)
+        size *= 2;
+    sec.Slots.fill(-1, size);
+    sec.Keys = 0;
+    for (int i = 0; i < sec.Entries.size(); ++i)
+        Index(sec, i);
 }
 
 int TIniFile::FindSection(const QString &section) const
 {
-    for (int i = 1; i < FSections.size(); ++i)
+    if (FCachedValid && section == FCachedName)
+        return FCachedIndex;
+    int found = -1;
+    for (int i = 1; i < FSections.size() && found < 0; ++i)
         if (FSections[i].Name.compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            found = i;
+    FCachedName = section;
+    FCachedIndex = found;
+    FCachedValid = true;
+    return found;
 }
 
-int TIniFile::FindEntry(const TSection &sec, const QString &key)
+int TIniFile::FindEntry(TSection &sec, QStringView key)
 {
-    return sec.Index.value(fold(key), -1);
+    if (sec.Keys == 0)
+        return -1;
+    // A reader asks for the keys in the order the file holds them: try the line after the last one found.
+    if (const int next = sec.Cursor + 1; next < sec.Entries.size()) {
+        const TEntry &e = sec.Entries[next];
+        if (e.First && e.AsciiKey && e.KeyLength == key.size()) {
+            const QByteArrayView k = KeyOf(sec, e);
+            qsizetype i = 0;
+            while (i < k.size() && key[i].unicode() < 0x80 && lower(k[i]) == lower(char(key[i].unicode())))
+                ++i;
+            if (i == k.size()) {
+                sec.Cursor = next;
+                return next;
+            }
+        }
+    }
+    bool ascii = true;
+    const quint32 hash = keyHash(key, ascii);
+    const qsizetype mask = sec.Slots.size() - 1;
+    for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
+        const int at = sec.Slots[i];
+        if (at < 0)
+            return -1;
+        const TEntry &e = sec.Entries[at];
+        if (e.Hash == hash && sameKey(KeyOf(sec, e), e.AsciiKey, key, ascii)) {
+            sec.Cursor = at;
+            return at;
+        }
+    }
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -145,14 +619,15 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     const int s = FindSection(section);
     if (s < 0)
         return defaultValue;
-    const int e = FindEntry(FSections[s], key);
+    TSection &sec = Parsed(s);
+    const int e = FindEntry(sec, key);
     if (e < 0)
         return defaultValue;
-    const TEntry &entry = FSections[s].Entries[e];
-    QByteArray v = trimBytes(entry.Raw.mid(entry.ValueStart));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
-    return Big5::decode(cutBytes(v, kMaxValueBytes));
+    const TEntry &entry = sec.Entries[e];
+    QByteArrayView v = trimBytes(Line(sec, entry).sliced(entry.ValueStart));
+    if (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return decodeBytes(cutBytes(v, kMaxValueBytes));
 }
 
 bool TIniFile::SectionExists(const QString &section) const
@@ -163,7 +638,7 @@ bool TIniFile::SectionExists(const QString &section) const
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
     const int s = FindSection(section);
-    return s >= 0 && FindEntry(FSections[s], key) >= 0;
+    return s >= 0 && FindEntry(Parsed(s), key) >= 0;
 }
 
 QStringList TIniFile::ReadSections() const
@@ -180,9 +655,10 @@ QStringList TIniFile::ReadSection(const QString &section) const
     const int s = FindSection(section);
     if (s < 0)
         return keys;
-    for (const TEntry &e : FSections[s].Entries)
-        if (!e.Key.isEmpty())
-            keys.append(e.Key);
+    const TSection &sec = Parsed(s);
+    for (const TEntry &e : sec.Entries)
+        if (e.KeyLength > 0)
+            keys.append(decodeBytes(KeyOf(sec, e)));
     return keys;
 }
 
@@ -199,50 +675,143 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         TSection sec;
         sec.Name = section;
         sec.Header = '[' + sectionBytes + ']';
+        sec.Parsed = true;
+        BuildIndex(sec);
         FSections.append(std::move(sec));
+        SectionsChanged();
         s = int(FSections.size() - 1);
     }
+    Parsed(s);
     TSection &sec = FSections[s];
+    sec.Dirty = true;
     TEntry entry;
-    entry.Raw = keyBytes + '=' + valueBytes;
-    entry.Key = key;
+    entry.Own = int(sec.Written.size());
+    sec.Written.append(keyBytes + '=' + (needsQuotes(valueBytes) ? '"' + valueBytes + '"' : valueBytes));
+    const QByteArrayView trimmedKey = trimBytes(keyBytes);
+    entry.KeyStart = int(trimmedKey.data() - keyBytes.constData());
+    entry.KeyLength = int(trimmedKey.size());
     entry.ValueStart = int(keyBytes.size() + 1);
 
     const int e = FindEntry(sec, key);
     if (e >= 0) {
+        // The key folds as before, so it keeps its place in the index.
+        entry.Hash = keyHash(KeyOf(sec, entry), entry.AsciiKey);
+        entry.First = sec.Entries[e].First;
         sec.Entries[e] = std::move(entry);
         return;
     }
     // A new key goes after the section's last written line, before any blank lines that close it.
     qsizetype at = sec.Entries.size();
-    while (at > 0 && trimBytes(sec.Entries[at - 1].Raw).isEmpty())
+    while (at > 0 && trimBytes(Line(sec, sec.Entries[at - 1])).isEmpty())
         --at;
     sec.Entries.insert(at, std::move(entry));
-    sec.Index.insert(fold(key), int(at));   // only blank lines, never keys, moved down
+    Index(sec, int(at));   // only blank lines, never keys, moved down
+}
+
+bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringView value)
+{
+    const qsizetype start = FText.size();
+    // Room for the key, an index, "=", two quotes, two bytes a character and CR LF.
+    FText.resize(start + key.size() + 20 + 1 + 2 + 2 * value.size() + 2);
+    char *const base = FText.data();
+    char *d = base + start;
+    std::memcpy(d, key.data(), size_t(key.size()));
+    d += key.size();
+    if (index >= 0) {
+        char digits[20];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + index % 10);
+            index /= 10;
+        } while (index > 0);
+        while (n > 0)
+            *d++ = digits[--n];
+    }
+    *d++ = '=';
+    // The ends of the bytes are the ends of the text: blanks and quotes are ASCII, and a double-byte
+    // character never ends in one.
+    const auto blank = [](QChar c) { return c.unicode() <= ' '; };
+    const auto quote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+    const bool quoted = !value.isEmpty() && (blank(value.front()) || blank(value.back()) ||
+                                             (value.size() >= 2 && quote(value.front()) && value.back() == value.front()));
+    if (quoted)
+        *d++ = '"';
+    char *const valueStart = d;
+    switch (encodeInto(value, d)) {
+    case enDone: break;
+    case enLineBreak: FText.truncate(start); return false;
+    case enOther: {
+        QByteArray bytes;
+        if (!encodeByConverter(value, bytes) || bytes.size() > 2 * value.size()) {
+            FText.truncate(start);
+            return false;
+        }
+        d = valueStart;
+        std::memcpy(d, bytes.constData(), size_t(bytes.size()));
+        d += bytes.size();
+        break;
+    }
+    }
+    if (quoted)
+        *d++ = '"';
+    *d++ = '\r';
+    *d++ = '\n';
+    FText.truncate(d - base);
+    return true;
+}
+
+void TIniFile::ReplaceSection(const QString &section, TSectionText lines)
+{
+    const QByteArray sectionBytes = encodeChecked(section, "section");
+    if (trimBytes(sectionBytes).isEmpty())
+        throw EConvertError(QStringLiteral("Invalid INI name: [%1]").arg(section));
+    EraseSection(section);
+    if (lines.FText.isEmpty())
+        return;
+    TSection sec;
+    sec.Name = section;
+    sec.Header = '[' + sectionBytes + ']';
+    sec.Body = std::move(lines.FText);
+    FSections.append(std::move(sec));
+    SectionsChanged();
 }
 
 void TIniFile::EraseSection(const QString &section)
 {
-    for (int s = FindSection(section); s >= 0; s = FindSection(section))
+    for (int s = FindSection(section); s >= 0; s = FindSection(section)) {
         FSections.removeAt(s);
+        SectionsChanged();
+    }
 }
 
 QByteArray TIniFile::ToBytes() const
 {
-    QByteArray out;
+    const auto asText = [](const TSection &sec) { return !sec.Parsed || !sec.Dirty; };
     qsizetype size = 0;
     for (const TSection &sec : FSections) {
         size += sec.Header.size() + 2;
-        for (const TEntry &e : sec.Entries)
-            size += e.Raw.size() + 2;
+        if (asText(sec))
+            size += sec.Body.size();
+        else
+            for (const TEntry &e : sec.Entries)
+                size += Line(sec, e).size() + 2;
     }
+    QByteArray out;
     out.reserve(size);
     for (int i = 0; i < FSections.size(); ++i) {
         const TSection &sec = FSections[i];
-        if (i > 0)
-            out += sec.Header + "\r\n";
-        for (const TEntry &e : sec.Entries)
-            out += e.Raw + "\r\n";
+        if (i > 0) {
+            out += sec.Header;
+            out += "\r\n";
+        }
+        if (asText(sec)) {
+            out += sec.Body;
+            continue;
+        }
+        for (const TEntry &e : sec.Entries) {
+            out += Line(sec, e);
+            out += "\r\n";
+        }
     }
     return out;
 }
@@ -256,9 +825,9 @@ void TIniFile::UpdateFile() const
         fail();   // rewriting a file we could not read would lose what it holds
     // A read-only file is write-protected; replacing it with a new file would succeed and drop the protection.
     // The mode bits decide (WriteUser would ask whether we may write, which a superuser always may).
-    constexpr QFileDevice::Permissions kAnyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (QFile::exists(FFileName) && !(QFile::permissions(FFileName) & kAnyWrite))
+    // One stat: the toolkit's permissions would also ask the system what this user may do, three calls more.
+    struct stat st;
+    if (::stat(QFile::encodeName(FFileName).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
         fail();
     QSaveFile f(FFileName);
     // Unbuffered, because a buffered write that the medium cuts short (full diskette, size limit) still

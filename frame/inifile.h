@@ -6,7 +6,7 @@
 #include "exceptions.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +14,8 @@
 // Writing the file failed: "Unable to write to <file>".
 KDX_DECLARE_EXCEPTION(EIniFileException, Exception);
 
+// A section's lines are split and its keys folded on its first use, once per file, so a const TIniFile
+// changes inside: use one from one thread at a time.
 class TIniFile
 {
 public:
@@ -33,9 +35,29 @@ public:
 
     // Replaces the key's value in place, or adds the key at the end of its section, or the section at the end
     // of the text. Names and value must be Big5 text without line breaks (EConvertError otherwise).
+    // ReadString gives the value back exactly: one with blanks or matching quotes at its ends is stored
+    // inside one more pair of quotes; any other value is stored bare.
     void WriteString(const QString &section, const QString &key, const QString &value);
     // Removes the section with every line in it (every section of that name, so that none stays behind).
     void EraseSection(const QString &section);
+
+    // The lines of one section, each value converted straight into the text as WriteString would store it.
+    class TSectionText
+    {
+    public:
+        // Appends "key=value", the key followed by index when it is 0 or more. False, and nothing appended,
+        // when the value holds a line break or a character code page 950 cannot hold. The key must be a plain
+        // name: ASCII without blanks, "=" or line breaks.
+        bool Add(QByteArrayView key, qsizetype index, QStringView value);
+        bool IsEmpty() const { return FText.isEmpty(); }
+
+    private:
+        friend class TIniFile;
+        QByteArray FText;
+    };
+    // EraseSection, then the lines at the end of the text in their order: the text that WriteString for
+    // each line would give, for keys that differ without regard to case.
+    void ReplaceSection(const QString &section, TSectionText lines);
 
     QByteArray ToBytes() const;
     // Writes the whole text beside the file and replaces the file once it is complete;
@@ -51,21 +73,44 @@ private:
     void Parse(const QByteArray &bytes);
 
     struct TEntry {
-        QByteArray Raw;      // the line as stored, without its line end
-        QString Key;         // trimmed key name; empty for lines that hold no key
-        int ValueStart = -1; // byte offset of the value in Raw
+        int Start = 0;        // the line in its section's Body, without its line end (Own -1)
+        int Length = 0;
+        int KeyStart = 0;     // the trimmed key inside the line; KeyLength 0 for lines that hold no key
+        int KeyLength = 0;
+        int ValueStart = -1;  // the value's offset inside the line
+        quint32 Hash = 0;     // of the folded key, once indexed
+        bool AsciiKey = true;
+        bool First = false;   // no line before it holds its key
+        int Own = -1;         // a line written since the text was read: its place in Written
     };
     struct TSection {
-        QString Name;        // empty for the lines before the first section
-        QByteArray Header;   // the "[name]" line as stored; empty for the head
+        QString Name;         // empty for the lines before the first section
+        QByteArray Header;    // the "[name]" line as stored; empty for the head
+        QByteArray Body;      // the lines as read or replaced, each ending in CR LF
+        // Split from Body on first use; Dirty once a line was written, Body then no longer the text.
+        bool Parsed = false;
+        bool Dirty = false;
         QList<TEntry> Entries;
-        QHash<QString, int> Index;   // folded key -> first entry holding it
+        QList<QByteArray> Written;
+        QList<int> Slots;     // open hash of the folded keys -> first entry holding the key, -1 free
+        int Keys = 0;
+        int Cursor = -1;      // the entry found last
     };
 
     int FindSection(const QString &section) const;
-    static int FindEntry(const TSection &sec, const QString &key);
+    TSection &Parsed(int s) const;
+    static int FindEntry(TSection &sec, QStringView key);
+    static QByteArrayView Line(const TSection &sec, const TEntry &e);
+    static QByteArrayView KeyOf(const TSection &sec, const TEntry &e);
+    static void Index(TSection &sec, int entry);
+    static void BuildIndex(TSection &sec);
+    void SectionsChanged() { FCachedValid = false; }
 
     QString FFileName;
     bool FReadable = true;
-    QList<TSection> FSections;   // FSections[0] is the head before the first "[" line
+    mutable QList<TSection> FSections;   // FSections[0] is the head before the first "[" line
+    // The last section looked up: a reader asks for the keys of one section in a row.
+    mutable QString FCachedName;
+    mutable int FCachedIndex = -1;
+    mutable bool FCachedValid = false;
 };

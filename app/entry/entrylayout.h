@@ -1,7 +1,9 @@
 #pragma once
-// Where every entry control of the window sits: page, class, position, label, byte limit and initial
-// control type, in the order the window creates them; and the Tab order of each page.
+// Where every entry control of the window sits, in the order the window creates them, and the Tab order
+// of each page. What a control shows (its class, label, byte limit and required marking) follows the
+// record's field behind it.
 
+#include <app/record/applyrecord.h>
 #include <controls/styles.h>
 
 #include <QList>
@@ -15,13 +17,15 @@ enum TEntryClass { ecEdit, ecCodeBox, ecMemo, ecRadioGroup, ecMaskEdit };
 
 struct TEntryControlLayout {
     TEntryPage Page;
-    TEntryClass Class;
     QString Name;
     QRect Geometry;       // inside the page
-    QString Label;        // caption of its label
     QPoint LabelPos;      // every label is 19 pixels high
-    int MaxLength;        // bytes; 0 none
-    TControlType Type;    // the initial control type
+    const TFieldInfo *Field;   // the record's field the control shows
+
+    TEntryClass Class() const;
+    const QString &Label() const { return Field->Label; }
+    int MaxLength() const { return Field->MaxBytes; }   // bytes; 0 none (the date keeps to its mask)
+    TControlType Type() const;   // the initial control type
 };
 
 // In creation order, page by page; the test-item grid and its buttons are apart.

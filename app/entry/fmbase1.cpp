@@ -48,24 +48,6 @@ void setTabCaptionFont(THPageControl *pages, const QFont &font)
     bar->setPalette(palette);
 }
 
-// The record's field shown by a control, or nullptr (HEdit19 and HEdit20 hold the test items).
-const TFieldInfo *fieldOfControl(const QString &name)
-{
-    for (const TFieldInfo &f : ApplyFields())
-        if (f.Control == name)
-            return &f;
-    for (const TFieldInfo &f : TestItemFields())
-        if (f.Control == name)
-            return &f;
-    return nullptr;
-}
-
-const TCodeList *codesOf(const QString &control)
-{
-    const TFieldInfo *f = fieldOfControl(control);
-    return f ? f->Codes : nullptr;
-}
-
 QString hintOf(const QObject *control)
 {
     return control->property("Hint").toString();
@@ -172,19 +154,19 @@ void TfmBase1::CreateFields()
         QWidget *page = pages[c.Page];
         auto *label = new THLabel(page);
         label->setObjectName(QStringLiteral("Label%1").arg(++labels));
-        label->setText(c.Label);
+        label->setText(c.Label());
         label->StyleLink()->SetControlType(ctIgnore);
         label->adjustSize();
         label->setGeometry(c.LabelPos.x(), c.LabelPos.y(), label->width(), kLabelHeight);
 
-        const TFieldInfo *field = fieldOfControl(c.Name);
+        const TFieldInfo *field = c.Field;
         QWidget *w = nullptr;
-        switch (c.Class) {
+        switch (c.Class()) {
         case ecEdit: {
             auto *e = new THEdit(page);
-            e->SetMaxLength(c.MaxLength);
+            e->SetMaxLength(c.MaxLength());
             e->SetAutoSkip(false);
-            e->StyleLink()->SetControlType(c.Type);
+            e->StyleLink()->SetControlType(c.Type());
             e->installEventFilter(this);
             w = e;
             break;
@@ -193,7 +175,7 @@ void TfmBase1::CreateFields()
             auto *e = new THMaskEdit(page);
             e->SetEditMask(QStringLiteral("!999/99/00;0;_"));
             e->SetAutoSkip(false);
-            e->StyleLink()->SetControlType(c.Type);
+            e->StyleLink()->SetControlType(c.Type());
             e->installEventFilter(this);
             w = e;
             break;
@@ -201,7 +183,7 @@ void TfmBase1::CreateFields()
         case ecCodeBox: {
             auto *b = new THCodeBox(page);
             QStringList items, values;
-            if (const TCodeList *codes = codesOf(c.Name))
+            if (const TCodeList *codes = field->Codes)
                 for (const TCodeListItem &code : *codes) {
                     items << code.Item;
                     values << code.Code;
@@ -209,10 +191,10 @@ void TfmBase1::CreateFields()
             b->SetItems(items);
             b->SetValues(values);
             b->SetEditWidth(c.Name == QLatin1String("HCodeBox3") ? 30 : 40);
-            b->SetMaxLength(c.MaxLength);
+            b->SetMaxLength(c.MaxLength());
             b->SetAutoSkip(false);
             b->SetComboBoxColor(clSilver);
-            b->StyleLink()->SetControlType(c.Type);
+            b->StyleLink()->SetControlType(c.Type());
             b->Edit()->installEventFilter(this);
             w = b;
             break;
@@ -221,13 +203,13 @@ void TfmBase1::CreateFields()
             auto *g = new THRadioGroup(page);
             g->SetItems({EntryText::Yes(), EntryText::No()});
             g->SetColumns(2);
-            g->StyleLink()->SetControlType(c.Type);
+            g->StyleLink()->SetControlType(c.Type());
             w = g;
             break;
         }
         case ecMemo: {
             auto *m = new TMemo(page);
-            m->SetMaxLength(c.MaxLength);
+            m->SetMaxLength(c.MaxLength());
             m->OnRefuse = [this](QObject *, const QString &) { ShowMsg(EntryText::Unencodable()); };
             w = m;
             break;
@@ -235,7 +217,7 @@ void TfmBase1::CreateFields()
         }
         w->setObjectName(c.Name);
         w->setGeometry(c.Geometry);
-        if (field && !field->Hint.isEmpty())
+        if (!field->Hint.isEmpty())
             w->setProperty("Hint", field->Hint);
     }
 
@@ -429,7 +411,7 @@ void TfmBase1::clearScreen()
 {
     for (const TEntryControlLayout &c : EntryControls()) {
         QWidget *w = Control(c.Name);
-        switch (c.Class) {
+        switch (c.Class()) {
         case ecEdit: static_cast<THEdit *>(w)->SetText(QString()); break;
         case ecMaskEdit: static_cast<THMaskEdit *>(w)->SetText(QString()); break;
         case ecCodeBox: static_cast<THCodeBox *>(w)->SetText(QString()); break;
@@ -580,8 +562,8 @@ void TfmBase1::EditToGrid(bool append)
 {
     TTestItemGrid *g = AdvStringGrid1;
     const int row = append ? g->RowCount() - 1 : g->Row();
-    g->SetCells(1, row, HEdit19->Text().trimmed());
-    g->SetCells(2, row, HEdit20->Text().trimmed());
+    g->SetCells(1, row, TrimBlanks(HEdit19->Text()));
+    g->SetCells(2, row, TrimBlanks(HEdit20->Text()));
     if (append) {
         g->SetRowCount(g->RowCount() + 1);
         g->SetRow(g->RowCount() - 1);
@@ -606,8 +588,8 @@ void TfmBase1::AdvStringGrid1ClickCell(QObject *, int, int)
     if (!TabSheet3->isVisible())
         return;
     const int row = AdvStringGrid1->Row();
-    HEdit19->SetText(AdvStringGrid1->Cells(1, row).trimmed());
-    HEdit20->SetText(AdvStringGrid1->Cells(2, row).trimmed());
+    HEdit19->SetText(TrimBlanks(AdvStringGrid1->Cells(1, row)));
+    HEdit20->SetText(TrimBlanks(AdvStringGrid1->Cells(2, row)));
 }
 
 void TfmBase1::SpeedButton5Click(QObject *)
@@ -707,13 +689,13 @@ void TfmBase1::CheckApplyData()
         Abort();
     }
     if (answerOf(HRadioGroup1) == ynNo) {
-        if (HMaskEdit1->Text().trimmed().isEmpty()) {
+        if (TrimBlanks(HMaskEdit1->Text()).isEmpty()) {
             ShowInfo(hintOf(HMaskEdit1), mbOK);
             ShowPage(TabSheet4);
             HMaskEdit1->setFocus();
             Abort();
         }
-        if (HCodeBox3->Text().trimmed().isEmpty()) {
+        if (TrimBlanks(HCodeBox3->Text()).isEmpty()) {
             ShowInfo(hintOf(HCodeBox3), mbOK);
             ShowPage(TabSheet4);
             HCodeBox3->setFocus();
@@ -729,12 +711,12 @@ TApplyRecord TfmBase1::ApplyFromWindow() const
         QWidget *w = Control(f.Control);
         switch (f.Kind) {
         case fkText:
-        case fkDigits: *a.Text(f.Key) = static_cast<THEdit *>(w)->Text(); break;
-        case fkCode: *a.Text(f.Key) = static_cast<THCodeBox *>(w)->Text(); break;
+        case fkDigits: a.*f.TextMember = static_cast<THEdit *>(w)->Text(); break;
+        case fkCode: a.*f.TextMember = static_cast<THCodeBox *>(w)->Text(); break;
         // The mask leaves unfilled optional digits as leading blanks; the value is the digits.
-        case fkDate: *a.Text(f.Key) = static_cast<THMaskEdit *>(w)->Text().trimmed(); break;
-        case fkLines: *a.Lines(f.Key) = static_cast<TMemo *>(w)->Lines(); break;
-        case fkAnswer: *a.Answer(f.Key) = answerOf(static_cast<THRadioGroup *>(w)); break;
+        case fkDate: a.*f.TextMember = TrimBlanks(static_cast<THMaskEdit *>(w)->Text()); break;
+        case fkLines: a.*f.LinesMember = static_cast<TMemo *>(w)->Lines(); break;
+        case fkAnswer: a.*f.AnswerMember = answerOf(static_cast<THRadioGroup *>(w)); break;
         }
     }
     a.TestItems.clear();
@@ -749,11 +731,11 @@ void TfmBase1::ApplyToWindow(const TApplyRecord &application)
         QWidget *w = Control(f.Control);
         switch (f.Kind) {
         case fkText:
-        case fkDigits: static_cast<THEdit *>(w)->SetText(*application.Text(f.Key)); break;
-        case fkCode: static_cast<THCodeBox *>(w)->SetText(*application.Text(f.Key)); break;
-        case fkDate: static_cast<THMaskEdit *>(w)->SetText(*application.Text(f.Key)); break;
-        case fkLines: static_cast<TMemo *>(w)->SetLines(*application.Lines(f.Key)); break;
-        case fkAnswer: static_cast<THRadioGroup *>(w)->SetItemIndex(indexOfAnswer(*application.Answer(f.Key))); break;
+        case fkDigits: static_cast<THEdit *>(w)->SetText(application.*f.TextMember); break;
+        case fkCode: static_cast<THCodeBox *>(w)->SetText(application.*f.TextMember); break;
+        case fkDate: static_cast<THMaskEdit *>(w)->SetText(application.*f.TextMember); break;
+        case fkLines: static_cast<TMemo *>(w)->SetLines(application.*f.LinesMember); break;
+        case fkAnswer: static_cast<THRadioGroup *>(w)->SetItemIndex(indexOfAnswer(application.*f.AnswerMember)); break;
         }
     }
     for (const TTestItem &item : application.TestItems)

@@ -66,7 +66,11 @@ QStringList TMemo::Lines() const
 void TMemo::SetLines(const QStringList &lines)
 {
     TFlagGuard guard(FProgrammatic);
-    setPlainText(lines.join(QLatin1Char('\n')));
+    QString text = lines.join(QLatin1Char('\n'));
+    // Lines() does not count one empty last line, so an empty last line needs the break after it.
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        text += QLatin1Char('\n');
+    setPlainText(text);
 }
 
 void TMemo::Clear()

@@ -20,7 +20,8 @@ public:
     // Bytes of the whole text, each line break counting 2.
     int TextLength() const;
 
-    // The lines; one empty last line (after a final line break) is not counted.
+    // The lines; one empty last line (after a final line break) is not counted. SetLines then Lines gives
+    // the same list back, an empty last line included.
     QStringList Lines() const;
     void SetLines(const QStringList &lines);
     void Clear();

@@ -3,6 +3,7 @@
 #include <frame/big5.h>
 #include <frame/inifile.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -10,139 +11,99 @@ namespace {
 const QString kVersion = QStringLiteral("VERSION");
 const QString kVer = QStringLiteral("Ver");
 
-// Removes what the file's writer counts as blanks (control characters and the space) from both ends;
-// a full-width space is text and stays.
-QString trimBlanks(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && s.at(to - 1).unicode() <= ' ')
-        --to;
-    return s.mid(from, to - from);
-}
-
 QString num(qsizetype n) { return QString::number(n); }
 
-QString answerLetter(TYesNoAnswer a, bool yesIsN)
+// An answer's letters: the field's letter for 是, the other for 否.
+QString answerLetter(const TFieldInfo &f, TYesNoAnswer a)
 {
+    const char other = f.YesLetter == 'N' ? 'Y' : 'N';
     switch (a) {
-    case ynYes: return yesIsN ? QStringLiteral("N") : QStringLiteral("Y");
-    case ynNo: return yesIsN ? QStringLiteral("Y") : QStringLiteral("N");
+    case ynYes: return QString(QLatin1Char(f.YesLetter));
+    case ynNo: return QString(QLatin1Char(other));
     case ynUnanswered: break;
     }
     return QStringLiteral("0");   // what the reader assumes for a missing key: unanswered again
 }
 
-TYesNoAnswer answerOf(const QString &v, bool yesIsN)
+TYesNoAnswer answerOf(const TFieldInfo &f, const QString &v)
 {
-    if (v == QLatin1String("N"))
-        return yesIsN ? ynYes : ynNo;
-    if (v == QLatin1String("Y"))
-        return yesIsN ? ynNo : ynYes;
-    return ynUnanswered;
+    if (v.size() != 1 || (v.at(0) != QLatin1Char('N') && v.at(0) != QLatin1Char('Y')))
+        return ynUnanswered;
+    return v.at(0) == QLatin1Char(f.YesLetter) ? ynYes : ynNo;
 }
 
-// SAMP_SIGN stores 是 as "N", SAMP_REFUND stores 是 as "Y".
-constexpr bool kSignYesIsN = true;
-constexpr bool kRefundYesIsN = false;
+constexpr TApplyGroup kFileGroups[] = {agApply, agProduct, agReport, agSample};
 
-struct TWrite {
-    QString Section;
-    QString Key;
-    QString Value;
-    QString Label;
-};
-
-// Every key of one save in file order, built first so that nothing is written when one value is unusable.
-class TWriteList
+// The data sections of one save in file order. Each value is converted once, straight into its section's
+// text, and the conversion is its check: nothing is written to the file before every value has passed.
+class TWriter
 {
 public:
-    QList<TWrite> Items;
+    struct TSection {
+        QString Name;
+        TIniFile::TSectionText Text;
+    };
+    QList<TSection> Sections;
 
-    void Add(const QString &section, const QString &key, const QString &value, const QString &label)
+    void Section(TApplyGroup g) { Sections.append({GroupSection(g), {}}); }
+
+    void Add(const QByteArray &key, qsizetype index, const QString &value, const QString &label)
     {
-        Items.append({section, key, value, label});
+        if (!Sections.last().Text.Add(key, index, value))
+            Refuse(QString::fromLatin1(key) + (index >= 0 ? num(index) : QString()), value, label);
     }
 
-    void Text(const TApplyRecord &a, const QString &section, const char *key, bool trim)
+private:
+    [[noreturn]] static void Refuse(const QString &key, const QString &value, const QString &label)
     {
-        const QString k = QLatin1String(key);
-        const QString &v = *a.Text(k);
-        Add(section, k, trim ? trimBlanks(v) : v, FindField(k)->Label);
-    }
-
-    void Lines(const TApplyRecord &a, const QString &section, const char *countKey, const char *stem)
-    {
-        const QString st = QLatin1String(stem);
-        const QStringList &lines = *a.Lines(st);
-        const QString label = FindField(st)->Label;
-        Add(section, QLatin1String(countKey), num(lines.size()), label);
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            Add(section, st + num(i), lines[i], label);
+        if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+            throw EApplyFieldError(QStringLiteral("「%1」(%2)不可含有換行，無法儲存!").arg(label, key), key);
+        const int bad = Big5::firstUnencodable(value);
+        if (bad < 0)   // every character alone passes, together they do not come back
+            throw EConvertError(QStringLiteral("Invalid INI value: %1").arg(value));
+        const QString ch = value.at(bad).isHighSurrogate() ? value.mid(bad, 2) : value.mid(bad, 1);
+        throw EApplyFieldError(
+            QStringLiteral("「%1」(%2)含有 Big5 無法表示的字元「%3」，無法儲存!").arg(label, key, ch), key);
     }
 };
 
-TWriteList buildWrites(const TApplyRecord &a)
+TWriter convertAll(const TApplyRecord &a)
 {
-    TWriteList w;
-    w.Add(kVersion, kVer, QLatin1String(kApplyFileVersion), kVer);
-
-    const QString apply = GroupSection(agApply);
-    for (const char *k : {"APPLNAME_ID", "APPLNAME_CHI", "APPLNAME_ENG", "ADDR_CHI", "ADDR_ENG", "APPL_TEL",
-                          "APPL_FAX", "APPL_EMAIL", "CONTACT", "CONTACT_TEL", "COPY_DELIVER_WAY", "COPY_CHI",
-                          "COPY_ENG", "PAY_COMPANY_ID", "PAY_COMPANY"})
-        w.Text(a, apply, k, false);
-
-    const QString product = GroupSection(agProduct);
-    for (const char *k : {"CCC_CODE", "CNAME", "ENAME", "TYPE", "MODEL"})
-        w.Text(a, product, k, true);
-    w.Lines(a, product, "OTHER_CHI_COUNT", "OTHER_CHI");
-    w.Lines(a, product, "OTHER_ENG_COUNT", "OTHER_ENG");
-    for (const char *k : {"PRO_COUNT", "SAM_COUNT", "TEST_KIND", "MCN_TYPE", "MCN_APPLNO"})
-        w.Text(a, product, k, true);
-
-    const QString report = GroupSection(agReport);
-    const QString idLabel = TestItemFields()[0].Label, nameLabel = TestItemFields()[1].Label;
-    w.Add(report, QStringLiteral("COUNT"), num(a.TestItems.size()), nameLabel);
-    for (qsizetype i = 0; i < a.TestItems.size(); ++i) {
-        w.Add(report, QStringLiteral("R_ID") + num(i), trimBlanks(a.TestItems[i].R_ID), idLabel);
-        w.Add(report, QStringLiteral("R_NAME") + num(i), trimBlanks(a.TestItems[i].R_NAME), nameLabel);
-    }
-
-    const QString sample = GroupSection(agSample);
-    w.Lines(a, sample, "SAMPLE_CHI_COUNT", "SAM_NAME_CHI");
-    w.Lines(a, sample, "SAMPLE_ENG_COUNT", "SAM_NAME_ENG");
-    w.Text(a, sample, "SAMP_ADDR", true);
-    w.Add(sample, QStringLiteral("SAMP_SIGN"), answerLetter(a.SAMP_SIGN, kSignYesIsN), FindField(u"SAMP_SIGN")->Label);
-    w.Add(sample, QStringLiteral("SAMP_REFUND"), answerLetter(a.SAMP_REFUND, kRefundYesIsN),
-          FindField(u"SAMP_REFUND")->Label);
-    w.Text(a, sample, "SAMP_DATE", true);
-    w.Text(a, sample, "SAMP_TIME", true);
-    return w;
-}
-
-void checkWrites(const TWriteList &w)
-{
-    for (const TWrite &item : w.Items) {
-        if (item.Value.contains(QLatin1Char('\n')) || item.Value.contains(QLatin1Char('\r')))
-            throw EApplyFieldError(QStringLiteral("「%1」(%2)不可含有換行，無法儲存!").arg(item.Label, item.Key),
-                                   item.Key);
-        bool ok = false;
-        Big5::encode(item.Value, ok);
-        if (const int bad = ok ? -1 : Big5::firstUnencodable(item.Value); bad >= 0) {
-            const QString ch = item.Value.at(bad).isHighSurrogate() ? item.Value.mid(bad, 2) : item.Value.mid(bad, 1);
-            throw EApplyFieldError(
-                QStringLiteral("「%1」(%2)含有 Big5 無法表示的字元「%3」，無法儲存!").arg(item.Label, item.Key, ch),
-                item.Key);
+    TWriter w;
+    for (const TApplyGroup g : kFileGroups) {
+        w.Section(g);
+        if (g == agReport) {
+            const QList<TFieldInfo> &itemFields = TestItemFields();
+            w.Add(itemFields.constFirst().CountKey.toLatin1(), -1, num(a.TestItems.size()), itemFields.constLast().Label);
+            const QByteArray stems[] = {itemFields[0].Key.toLatin1(), itemFields[1].Key.toLatin1()};
+            for (qsizetype i = 0; i < a.TestItems.size(); ++i)
+                for (int k = 0; k < 2; ++k)
+                    w.Add(stems[k], i, TrimBlanks(a.TestItems[i].*itemFields[k].ItemMember), itemFields[k].Label);
+        }
+        for (const TFieldInfo &f : ApplyFields()) {
+            if (f.Group != g)
+                continue;
+            const QByteArray key = f.Key.toLatin1();
+            if (f.TextMember) {
+                const QString &v = a.*f.TextMember;
+                w.Add(key, -1, f.Trim ? TrimBlanks(v) : v, f.Label);
+            } else if (f.LinesMember) {
+                const QStringList &lines = a.*f.LinesMember;
+                w.Add(f.CountKey.toLatin1(), -1, num(lines.size()), f.Label);
+                for (qsizetype i = 0; i < lines.size(); ++i)
+                    w.Add(key, i, lines[i], f.Label);
+            } else if (f.AnswerMember) {
+                w.Add(key, -1, answerLetter(f, a.*f.AnswerMember), f.Label);
+            }
         }
     }
+    return w;
 }
 
 // A count the file can use: a decimal whole number (sign allowed) no larger than the limit.
 bool parseCount(const QString &text, int &count)
 {
-    const QByteArray b = trimBlanks(text).toLatin1();
+    const QByteArray b = TrimBlanks(text).toLatin1();
     const char *first = b.constData(), *last = first + b.size();
     if (first != last && *first == '+')
         ++first;
@@ -154,84 +115,76 @@ bool parseCount(const QString &text, int &count)
     return true;
 }
 
-// Reads one section's keys in order; a count that cannot be used ends the load.
-class TReader
+// A numbered key built in one buffer for a run of reads.
+class TKeyBuffer
 {
 public:
-    TReader(const TIniFile &ini, TApplyRecord &a) : FIni(ini), FApp(a) {}
-
-    void Section(TApplyGroup g) { FSection = GroupSection(g); }
-
-    QString Value(const QString &key, const QString &def = {}) const { return FIni.ReadString(FSection, key, def); }
-
-    void Text(const char *key)
+    const QString &Of(const QString &stem, int i)
     {
-        const QString k = QLatin1String(key);
-        *FApp.Text(k) = trimBlanks(Value(k));
-    }
-
-    // False when the count was unusable; Stopped then names it.
-    bool Count(const char *key, int &n)
-    {
-        const QString k = QLatin1String(key);
-        if (parseCount(Value(k, QStringLiteral("0")), n))
-            return true;
-        Stopped = k;
-        return false;
-    }
-
-    bool Lines(const char *countKey, const char *stem)
-    {
+        char16_t digits[12];
         int n = 0;
-        if (!Count(countKey, n))
-            return false;
-        const QString st = QLatin1String(stem);
-        QStringList &lines = *FApp.Lines(st);
-        for (int i = 0; i < n; ++i)
-            lines.append(Value(st + num(i)));
-        return true;
+        do {
+            digits[n++] = char16_t(u'0' + i % 10);
+            i /= 10;
+        } while (i > 0);
+        FKey.resize(stem.size() + n);   // the buffer is never shared, so this keeps its room
+        QChar *d = FKey.data();
+        std::copy(stem.cbegin(), stem.cend(), d);
+        d += stem.size();
+        while (n > 0)
+            *d++ = QChar(digits[--n]);
+        return FKey;
     }
-
-    QString Stopped;
 
 private:
-    const TIniFile &FIni;
-    TApplyRecord &FApp;
-    QString FSection;
+    QString FKey;
 };
 
-bool readAll(TReader &r, TApplyRecord &a)
+// Reads the keys in the file's order; a count that cannot be used ends the load, naming its key.
+bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
 {
-    r.Section(agApply);
-    for (const char *k : {"APPLNAME_ID", "APPLNAME_CHI", "APPLNAME_ENG", "ADDR_CHI", "ADDR_ENG", "APPL_TEL",
-                          "APPL_FAX", "APPL_EMAIL", "CONTACT", "CONTACT_TEL", "COPY_DELIVER_WAY", "COPY_CHI",
-                          "COPY_ENG", "PAY_COMPANY_ID", "PAY_COMPANY"})
-        r.Text(k);
-
-    r.Section(agProduct);
-    for (const char *k : {"CCC_CODE", "CNAME", "ENAME", "TYPE", "MODEL"})
-        r.Text(k);
-    if (!r.Lines("OTHER_CHI_COUNT", "OTHER_CHI") || !r.Lines("OTHER_ENG_COUNT", "OTHER_ENG"))
+    QString section;
+    TKeyBuffer key;
+    const auto value = [&](const QString &k, const QString &def = {}) { return ini.ReadString(section, k, def); };
+    const auto count = [&](const QString &k, int &n) {
+        if (parseCount(value(k, QStringLiteral("0")), n))
+            return true;
+        stopped = k;
         return false;
-    for (const char *k : {"PRO_COUNT", "SAM_COUNT", "TEST_KIND", "MCN_TYPE", "MCN_APPLNO"})
-        r.Text(k);
-
-    r.Section(agReport);
-    int count = 0;
-    if (!r.Count("COUNT", count))
-        return false;
-    for (int i = 0; i < count; ++i)
-        a.TestItems.append({trimBlanks(r.Value(QStringLiteral("R_ID") + num(i))),
-                            trimBlanks(r.Value(QStringLiteral("R_NAME") + num(i)))});
-
-    r.Section(agSample);
-    if (!r.Lines("SAMPLE_CHI_COUNT", "SAM_NAME_CHI") || !r.Lines("SAMPLE_ENG_COUNT", "SAM_NAME_ENG"))
-        return false;
-    r.Text("SAMP_ADDR");
-    a.SAMP_SIGN = answerOf(r.Value(QStringLiteral("SAMP_SIGN"), QStringLiteral("0")), kSignYesIsN);
-    a.SAMP_REFUND = answerOf(r.Value(QStringLiteral("SAMP_REFUND"), QStringLiteral("0")), kRefundYesIsN);
-    r.Text("SAMP_DATE");
-    r.Text("SAMP_TIME");
+    };
+    for (const TApplyGroup g : kFileGroups) {
+        section = GroupSection(g);
+        if (g == agReport) {
+            const QList<TFieldInfo> &itemFields = TestItemFields();
+            int n = 0;
+            if (!count(itemFields.constFirst().CountKey, n))
+                return false;
+            a.TestItems.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                TTestItem item;
+                for (const TFieldInfo &f : itemFields)
+                    item.*f.ItemMember = TrimBlanks(value(key.Of(f.Key, i)));
+                a.TestItems.append(std::move(item));
+            }
+        }
+        for (const TFieldInfo &f : ApplyFields()) {
+            if (f.Group != g)
+                continue;
+            if (f.TextMember) {
+                a.*f.TextMember = TrimBlanks(value(f.Key));
+            } else if (f.LinesMember) {
+                int n = 0;
+                if (!count(f.CountKey, n))
+                    return false;
+                QStringList &lines = a.*f.LinesMember;
+                lines.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    lines.append(value(key.Of(f.Key, i)));
+            } else if (f.AnswerMember) {
+                a.*f.AnswerMember = answerOf(f, value(f.Key, QStringLiteral("0")));
+            }
+        }
+    }
     return true;
 }
 
@@ -242,17 +195,11 @@ QString SaveDoneMessage() { return QStringLiteral("儲存完畢!"); }
 
 void WriteApplyIni(TIniFile &ini, const TApplyRecord &Application)
 {
-    const TWriteList writes = buildWrites(Application);
-    checkWrites(writes);
-    QString erased;
-    for (const TWrite &w : writes.Items) {
-        // Each data section is erased once, just before its first key, so it comes back whole at the end.
-        if (w.Section != kVersion && w.Section != erased) {
-            ini.EraseSection(w.Section);
-            erased = w.Section;
-        }
-        ini.WriteString(w.Section, w.Key, w.Value);
-    }
+    TWriter w = convertAll(Application);
+    ini.WriteString(kVersion, kVer, QLatin1String(kApplyFileVersion));
+    // Each data section is erased and written again whole, so it comes back at the end in its order.
+    for (TWriter::TSection &section : w.Sections)
+        ini.ReplaceSection(section.Name, std::move(section.Text));
 }
 
 TLoadResult ReadApplyIni(const TIniFile &ini, TApplyRecord &Application)
@@ -262,13 +209,10 @@ TLoadResult ReadApplyIni(const TIniFile &ini, TApplyRecord &Application)
         return result;
 
     Application.Clear();
-    TReader reader(ini, Application);
-    if (readAll(reader, Application)) {
+    if (readAll(ini, Application, result.StoppedKey))
         result.Outcome = loLoaded;
-    } else {
+    else
         result.Outcome = loStopped;
-        result.StoppedKey = reader.Stopped;
-    }
     return result;
 }
 

@@ -53,27 +53,6 @@ const TCodeList &SampTimeCodes();     // SAMP_TIME: 上午 A, 下午 P
 // The item shown for a code; empty when the code matches no item (a loaded code is kept anyway).
 QString CodeItemText(const TCodeList &list, const QString &code);
 
-// What the window and the checks need to know of one field.
-struct TFieldInfo {
-    QString Key;            // member and file key (a stem for line lists and test items)
-    TApplyGroup Group;
-    TApplyFieldKind Kind;
-    int MaxBytes;           // 0: no limit; for a line list the total (each line break counting 2)
-    int LineBytes;          // line lists only: bytes a line
-    QString Label;          // caption on the entry window
-    QString Control;        // the window's control
-    TFieldRequired Required;
-    QString Hint;           // also the message when missing; may be empty
-    const TCodeList *Codes; // code fields only
-};
-
-// The fields of the applicant, product and sampling groups in their order (the test-item list is apart).
-const QList<TFieldInfo> &ApplyFields();
-// R_ID and R_NAME.
-const QList<TFieldInfo> &TestItemFields();
-// Field by key (case-insensitive), nullptr when there is none.
-const TFieldInfo *FindField(QStringView key);
-
 class TApplyRecord
 {
 public:
@@ -152,3 +131,45 @@ public:
 // has as many lines as line breaks). Accepts CR LF, LF and CR.
 QStringList TextToLines(const QString &text);
 QString LinesToText(const QStringList &lines);   // joined with CR LF, no final line break
+
+// One field of the application: what the window shows and checks, and how the exchange file stores it.
+// This table is the only list of the fields: the record's member access, the file's keys and their order,
+// and the window's labels, limits and required marking all follow it.
+struct TFieldInfo {
+    QString Key;            // member and file key (a stem for line lists and test items)
+    TApplyGroup Group;      // also the file section; fields are written in table order within it
+    TApplyFieldKind Kind;
+    int MaxBytes;           // 0: no limit; for a line list the total (each line break counting 2)
+    int LineBytes;          // line lists only: bytes a line
+    QString Label;          // caption on the entry window
+    QString Control;        // the window's control
+    TFieldRequired Required;
+    QString Hint;           // also the message when missing; may be empty
+    const TCodeList *Codes; // code fields only
+
+    // The exchange file: whether the writer trims the value; the key of a list's count; the letter
+    // an answer stores for 是 (the other letter stands for 否).
+    bool Trim = false;
+    QString CountKey;
+    char YesLetter = 0;
+
+    // Exactly one of these holds the field: in the record, or in one test item.
+    QString TApplyRecord::*TextMember = nullptr;
+    QStringList TApplyRecord::*LinesMember = nullptr;
+    TYesNoAnswer TApplyRecord::*AnswerMember = nullptr;
+    QString TTestItem::*ItemMember = nullptr;
+};
+
+// The fields of the applicant, product and sampling groups in their order (the test-item list is apart).
+const QList<TFieldInfo> &ApplyFields();
+// R_ID and R_NAME, in the order the file stores them; their CountKey is the list's "COUNT".
+const QList<TFieldInfo> &TestItemFields();
+// Field by key (case-insensitive), nullptr when there is none.
+const TFieldInfo *FindField(QStringView key);
+// The field a window control shows, nullptr when there is none.
+const TFieldInfo *FindControlField(QStringView control);
+
+// What the exchange file and the window count as blanks at the ends of a value: control characters and
+// the space. A full-width space (U+3000) is text and stays.
+QString TrimBlanks(const QString &text);
+

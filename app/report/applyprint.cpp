@@ -84,16 +84,6 @@ int LinesTextLength(const QStringList &lines)
     return lines.isEmpty() ? 0 : length + 2 * int(lines.size() - 1);
 }
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20)
-        --to;
-    return text.mid(from, to - from);
-}
-
 QStringList OtherRequirementsMemo(const QStringList &otherChi, const QStringList &otherEng)
 {
     const TLineListInfo info = measure(otherChi, otherEng);

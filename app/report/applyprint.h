@@ -16,8 +16,6 @@ QString AttachmentMarker();
 
 // Byte length of a line list's text as typed: its lines and 2 bytes for each line break between them.
 int LinesTextLength(const QStringList &lines);
-// The text with leading and trailing blanks, line breaks and other control characters removed.
-QString TrimBlanks(const QString &text);
 
 // QRMemo1: the other requirements on the main page, or the marker.
 QStringList OtherRequirementsMemo(const QStringList &otherChi, const QStringList &otherEng);

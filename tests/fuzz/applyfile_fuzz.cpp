@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the exchange-file reader, then writes what it read and reads that again.
+// Feeds arbitrary bytes to the exchange-file reader, writes what it read and reads that again: the record
+// must come back as written, and saving it again must give the same bytes.
 #include <app/record/applyfile.h>
 #include <frame/inifile.h>
 
@@ -26,8 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EApplyFieldError &) {
         return 0;
     }
+    const QByteArray saved = out.ToBytes();
+    TIniFile reread = TIniFile::FromBytes(saved);
     TApplyRecord again;
-    if (ReadApplyIni(TIniFile::FromBytes(out.ToBytes()), again).Outcome != loLoaded)
+    if (ReadApplyIni(reread, again).Outcome != loLoaded || !(again == a))
+        std::abort();
+
+    // A second save over the first file changes nothing.
+    WriteApplyIni(reread, again);
+    if (reread.ToBytes() != saved)
         std::abort();
     return 0;
 }

@@ -65,6 +65,10 @@ TEST(Memo, LinesIgnoreOneEmptyLastLine)
     EXPECT_EQ(m.Lines(), (QStringList{"a", ""}));
     m.SetLines({"x", "", "y"});
     EXPECT_EQ(m.toPlainText(), "x\n\ny");
+    for (const QStringList &lines : {QStringList{"A", "B", ""}, QStringList{""}, QStringList{"", ""}, QStringList{}}) {
+        m.SetLines(lines);
+        EXPECT_EQ(m.Lines(), lines);
+    }
 }
 
 TEST(Memo, ProgramChangesFireNoChangeEvent)

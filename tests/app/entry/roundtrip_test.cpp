@@ -1,5 +1,7 @@
 // A whole application typed into the window, saved, loaded into a fresh window and printed.
 #include <app/entry/fmbase1.h>
+#include <app/entry/memo.h>
+#include <app/entry/testitemgrid.h>
 #include <app/record/applyfile.h>
 #include <app/report/applyprint.h>
 #include <controls/codebox.h>
@@ -153,6 +155,104 @@ TEST(EntryRoundTrip, TypedSavedLoadedAndCompared)
     EXPECT_EQ(fresh->HCodeBox4->ComboBox()->currentText(), QStringLiteral("商品驗證登錄型式試驗"));
     EXPECT_EQ(fresh->HEdit3->StyleLink()->ControlType(), ctMustKeyin);   // COPY_ENG 1 came back
     EXPECT_EQ(fresh->HMaskEdit1->StyleLink()->ControlType(), ctMustKeyin);   // 否 came back
+}
+
+// Replaces the whole text of a memo with typed text.
+void retypeMemo(TMemo *memo, const QString &text)
+{
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    typeInto(memo, text);
+}
+
+QString savedText(TTestDialogs &dialogs, TfmBase1 &w, const QString &file)
+{
+    dialogs.Messages.clear();
+    dialogs.SaveAnswer = file;
+    QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.LastText(), QStringLiteral("儲存完畢!")) << dialogs.Texts().join("/").toStdString();
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? Big5::decode(f.readAll()) : QString();
+}
+
+TEST(EntryRoundTrip, QuotesEdgeBlanksAndFullWidthSpacesComeBackAsTyped)
+{
+    TTestDialogs dialogs;
+    QTemporaryDir dir;
+    auto w = newWindow();
+    typeApplication(*w);
+    w->HPageControl1->setCurrentWidget(w->TabSheet1);
+    typeInto(w->HEdit2, QStringLiteral("'單引號'"));
+    retypeMemo(w->Memo1, QStringLiteral("  縮排的要求\n\"引用\""));
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    typeInto(w->HEdit16, "\"A1\"");
+    w->HPageControl2->setCurrentWidget(w->TabSheet3);
+    typeInto(w->HEdit19, QStringLiteral("　A1"));
+    typeInto(w->HEdit20, QStringLiteral("　全形空白　"));
+    QTest::mouseClick(w->SpeedButton5, Qt::LeftButton);
+    EXPECT_EQ(w->AdvStringGrid1->Cells(2, 3), QStringLiteral("　全形空白　"));
+    const TApplyRecord typed = w->ApplyFromWindow();
+    EXPECT_EQ(typed.MODEL, "\"A1\"");
+    EXPECT_EQ(typed.OTHER_CHI, (QStringList{QStringLiteral("  縮排的要求"), QStringLiteral("\"引用\"")}));
+
+    const QString text = savedText(dialogs, *w, dir.filePath("edges.KDX"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nR_ID2=　A1\r\nR_NAME2=　全形空白　\r\n"))) << text.toStdString();
+
+    auto fresh = newWindow();
+    dialogs.Messages.clear();
+    dialogs.OpenAnswer = dir.filePath("edges.KDX");
+    QTest::mouseClick(fresh->SpeedButton3, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.Messages.isEmpty()) << dialogs.Texts().join("/").toStdString();
+    TApplyRecord loaded = fresh->ApplyFromWindow();
+    TApplyRecord expected = typed;
+    expected.SAMP_DATE = expected.SAMP_DATE.trimmed();
+    loaded.SAMP_DATE = loaded.SAMP_DATE.trimmed();
+    EXPECT_EQ(loaded, expected);
+
+    // Clicking the item puts it back into the edits as it stands.
+    fresh->HPageControl1->setCurrentWidget(fresh->TabSheet2);
+    fresh->HPageControl2->setCurrentWidget(fresh->TabSheet3);
+    TTestItemGrid *g = fresh->AdvStringGrid1;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 2)).center());
+    EXPECT_EQ(fresh->HEdit19->Text(), QStringLiteral("　A1"));
+    EXPECT_EQ(fresh->HEdit20->Text(), QStringLiteral("　全形空白　"));
+}
+
+TEST(EntryRoundTrip, AFullWidthSpaceIsASamplingTime)
+{
+    TTestDialogs dialogs;
+    QTemporaryDir dir;
+    auto w = newWindow();
+    typeApplication(*w);   // 否: the date and time are asked for
+    typeInto(w->HCodeBox3, QStringLiteral("　"));
+    const QString text = savedText(dialogs, *w, dir.filePath("time.KDX"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nSAMP_TIME=　\r\n"))) << text.toStdString();
+}
+
+TEST(EntryRoundTrip, AMemosEmptyLastLineSurvivesLoadAndSave)
+{
+    TTestDialogs dialogs;
+    QTemporaryDir dir;
+    TApplyRecord a;
+    a.APPLNAME_CHI = a.ADDR_CHI = a.APPL_TEL = a.PAY_COMPANY_ID = a.PAY_COMPANY = a.CNAME = "x";
+    a.COPY_DELIVER_WAY = "1";
+    a.SAMP_SIGN = ynYes;
+    a.SAMP_REFUND = ynNo;
+    a.TestItems = {{"A", "one"}};
+    a.OTHER_CHI = {"A", "B", ""};
+    a.SAM_NAME_ENG = {""};
+    SaveApplyFile(dir.filePath("in.KDX"), a);
+
+    auto w = newWindow();
+    dialogs.OpenAnswer = dir.filePath("in.KDX");
+    QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(w->Memo1->Lines(), (QStringList{"A", "B", ""}));
+    EXPECT_EQ(w->Memo4->Lines(), QStringList{""});
+    const QString text = savedText(dialogs, *w, dir.filePath("out.KDX"));
+    QFile in(dir.filePath("in.KDX"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text, Big5::decode(in.readAll()));
 }
 
 TEST(EntryPrint, PrintsTheWindowsApplicationToPdf)

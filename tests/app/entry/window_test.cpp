@@ -517,11 +517,11 @@ TEST(EntryLabels, ShowTheirWholeCaptionLeftOfTheirField)
         const QList<THLabel *> labels = w->Control(c.Name)->parentWidget()->findChildren<THLabel *>();
         const THLabel *label = nullptr;
         for (const THLabel *l : labels)
-            if (l->text() == c.Label && l->pos() == c.LabelPos)
+            if (l->text() == c.Label() && l->pos() == c.LabelPos)
                 label = l;
         ASSERT_TRUE(label) << c.Name.toStdString();
         EXPECT_EQ(label->StyleLink()->ControlType(), ctIgnore);
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.Label)) << c.Name.toStdString();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.Label())) << c.Name.toStdString();
         EXPECT_LE(label->x() + label->width(), c.Geometry.left() + 1) << c.Name.toStdString();
     }
 }

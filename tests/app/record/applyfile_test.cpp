@@ -51,6 +51,38 @@ TEST_F(ApplyFile, RewritesTheDataSectionsAndKeepsTheRest)
     EXPECT_EQ(readBytes(path()), readBytes(dataFile("existing_saved.KDX")));
 }
 
+TEST_F(ApplyFile, ReadsAndWritesQuotedValuesByteForByte)
+{
+    TApplyRecord a;
+    ASSERT_EQ(LoadApplyFile(dataFile("quoted.KDX"), a).Outcome, loLoaded);
+    EXPECT_EQ(a.APPLNAME_CHI, u("'單引號'"));
+    EXPECT_EQ(a.TYPE, u("'x\""));
+    EXPECT_EQ(a.MODEL, u("\"A1\""));
+    EXPECT_EQ(a.OTHER_CHI, (QStringList{u("  縮排的要求"), u("\"\""), u("")}));
+    EXPECT_EQ(a.OTHER_ENG, QStringList{u("tab\tend\t")});
+    EXPECT_EQ(a.TestItems, (QList<TTestItem>{{u("'A'"), u("　全形空白　")}, {u(""), u("\"引號\"")}}));
+    EXPECT_EQ(a.SAM_NAME_CHI, QStringList{u(" 張三 ")});
+    EXPECT_EQ(a.SAMP_TIME, u("　"));
+    SaveApplyFile(path(), a);
+    EXPECT_EQ(readBytes(path()), readBytes(dataFile("quoted.KDX")));
+}
+
+TEST_F(ApplyFile, OnlyValuesWithEdgeBlanksOrQuotesAreWrittenInsideQuotes)
+{
+    TApplyRecord a;
+    a.MODEL = u("\"A1\"");
+    a.TYPE = u("A1");
+    a.ENAME = u("'x\"");   // different quotes: read back as they stand
+    a.OTHER_CHI = {u("  縮排"), u("一般")};
+    a.TestItems = {{u("'A'"), u("名稱")}};
+    SaveApplyFile(path(), a);
+    const QString text = Big5::decode(readBytes(path()));
+    for (const char *line : {"\r\nMODEL=\"\"A1\"\"\r\n", "\r\nTYPE=A1\r\n", "\r\nENAME='x\"\r\n",
+                             "\r\nOTHER_CHI0=\"  縮排\"\r\n", "\r\nOTHER_CHI1=一般\r\n", "\r\nR_ID0=\"'A'\"\r\n",
+                             "\r\nR_NAME0=名稱\r\n"})
+        EXPECT_TRUE(text.contains(u(line))) << line;
+}
+
 TEST_F(ApplyFile, ShrinkingSecondSaveLeavesNoKeyOfTheFirst)
 {
     TApplyRecord longer = fullApplication();
@@ -151,19 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
                          return a;
                      },
                      {}},
-        RoundTripRow{"memo_lines_lose_outer_blanks_and_quotes",
+        RoundTripRow{"edge_blanks_and_quotes_come_back_as_typed",
                      [] {
                          TApplyRecord a;
-                         a.OTHER_CHI = {u("  縮排"), u(""), u("'引用'")};
-                         a.CONTACT = u(" 王 ");
+                         a.OTHER_CHI = {u("  縮排"), u(""), u("'引用'"), u("\"\""), u(" \"雙\" ")};
+                         a.SAM_NAME_ENG = {u("trailing\t"), u("'")};
+                         a.MODEL = u("\"A1\"");
+                         a.APPLNAME_CHI = u("'單引號'");
                          a.TestItems = {{u("'A'"), u("\"名稱\"")}};
                          return a;
                      },
-                     [](TApplyRecord &a) {
-                         a.OTHER_CHI = {u("縮排"), u(""), u("引用")};
-                         a.CONTACT = u("王");
-                         a.TestItems = {{u("A"), u("名稱")}};
-                     }},
+                     {}},
+        RoundTripRow{"single_values_are_read_trimmed",
+                     [] {
+                         TApplyRecord a;
+                         a.CONTACT = u(" 王 ");
+                         a.APPL_FAX = u("\" 02 \"");
+                         return a;
+                     },
+                     [](TApplyRecord &a) { a.CONTACT = u("王"); }},
         RoundTripRow{"fullwidth_space_is_text",
                      [] {
                          TApplyRecord a;

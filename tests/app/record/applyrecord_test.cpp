@@ -45,6 +45,23 @@ TEST(ApplyRecord, EveryFieldOfTheTableIsAMember)
         EXPECT_EQ(a.Text(f.Key) != nullptr, !lines && !answer) << f.Key.toStdString();
     }
     EXPECT_EQ(ApplyFields().size(), 15 + 12 + 7);
+    // No two rows share a member: each field written through the table keeps its own value.
+    for (const auto &f : ApplyFields()) {
+        if (f.TextMember)
+            a.*f.TextMember = f.Key;
+        else if (f.LinesMember)
+            a.*f.LinesMember = {f.Key};
+    }
+    for (const auto &f : ApplyFields()) {
+        if (f.TextMember)
+            EXPECT_EQ(a.*f.TextMember, f.Key);
+        else if (f.LinesMember)
+            EXPECT_EQ(a.*f.LinesMember, QStringList{f.Key});
+    }
+    a.SAMP_SIGN = ynYes;
+    EXPECT_EQ(*a.Answer(u"samp_sign"), ynYes);
+    EXPECT_EQ(*a.Answer(u"SAMP_REFUND"), ynUnanswered);
+    EXPECT_EQ(a.Text(u"R_ID"), nullptr);   // a test item's key, not the record's
     EXPECT_EQ(FindField(u"cname"), &ApplyFields()[16]);
     EXPECT_EQ(FindField(u"R_NAME")->Hint, QStringLiteral("檢驗項目名稱為必須輸入!"));
     EXPECT_EQ(FindField(u"COUNT"), nullptr);

@@ -21,6 +21,24 @@ TEST(IniFile, WritesInPlaceAddsAtSectionEndAndKeepsEverythingElse)
     EXPECT_EQ(ini.ReadSection(u("a")), (QStringList{u("X"), u("z")}));
 }
 
+TEST(IniFile, RewritingAKeyKeepsOneLineAndTheFirstOfTwoWins)
+{
+    TIniFile ini = TIniFile::FromBytes("[S]\nk=1\nK=2\nother=x\nSample_Chi_Count_17=y\n");
+    EXPECT_EQ(ini.ReadString(u("s"), u("k"), u("-")), u("1"));   // the first line of a key is read
+    for (const char *v : {"a", "b", "c"}) {
+        ini.WriteString(u("S"), u("K"), u(v));
+        EXPECT_EQ(ini.ReadString(u("S"), u("k"), u("-")), u(v));
+    }
+    ini.WriteString(u("S"), u("new"), u("n"));
+    ini.WriteString(u("S"), u("NEW"), u("m"));
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[S]\r\nK=c\r\nK=2\r\nother=x\r\nSample_Chi_Count_17=y\r\nNEW=m\r\n"));
+    // Read in file order, then out of it: the same values either way.
+    const QStringList keys{u("other"), u("k"), u("new"), u("OTHER"), u("SAMPLE_CHI_COUNT_17"), u("k")};
+    for (const QString &k : keys)
+        EXPECT_NE(ini.ReadString(u("S"), k, u("-")), u("-")) << k.toStdString();
+    EXPECT_EQ(ini.ReadString(u("S"), u("missing"), u("-")), u("-"));
+}
+
 TEST(IniFile, EraseRemovesEverySectionOfThatName)
 {
     TIniFile ini = TIniFile::FromBytes("[S]\na=1\n[T]\nb=2\n[s]\na=old\n");
@@ -40,6 +58,29 @@ TEST(IniFile, ReadsWithTheProfileRules)
     EXPECT_EQ(ini.ReadString(u("K"), u("nokey"), u("-")), u("-"));
     EXPECT_EQ(ini.ReadString(u("K"), u("missing"), u("def")), u("def"));
     EXPECT_EQ(ini.ReadString(u("none"), u("a"), u("def")), u("def"));
+}
+
+TEST(IniFile, WhatIsWrittenIsReadBackExactly)
+{
+    // Values the profile reading would trim or unquote go inside one pair of quotes; the others stay bare.
+    const struct {
+        const char *value;
+        const char *stored;
+    } rows[] = {
+        {"plain", "plain"},          {"", ""},
+        {"\"A1\"", "\"\"A1\"\""},     {"'單引號'", "\"'單引號'\""},
+        {"  縮排", "\"  縮排\""},      {"tab\t", "\"tab\t\""},
+        {"\"", "\""},                 {"''", "\"''\""},
+        {"'x\"", "'x\""},             {"\"open", "\"open"},
+        {"in \"side\" q", "in \"side\" q"}, {"　全形　", "　全形　"},
+    };
+    for (const auto &r : rows) {
+        TIniFile ini = TIniFile::FromBytes({});
+        ini.WriteString(u("S"), u("k"), u(r.value));
+        EXPECT_EQ(ini.ToBytes(), kdx("[S]\nk=") + Big5::encode(u(r.stored)) + "\r\n") << r.value;
+        EXPECT_EQ(ini.ReadString(u("S"), u("k"), u("-")), u(r.value)) << r.value;
+        EXPECT_EQ(TIniFile::FromBytes(ini.ToBytes()).ReadString(u("s"), u("K"), u("-")), u(r.value)) << r.value;
+    }
 }
 
 TEST(IniFile, SectionNameEndsAtAClosingBracketThatIsNotASecondByte)

@@ -1,0 +1,331 @@
+// The client dataset: packets fetched as the cursor moves, the change log, and applying it through a provider
+// that refuses records the way a server does.
+#include "datafixtures.h"
+
+#include <gtest/gtest.h>
+
+TEST(ClientDataSetPackets, OpenFetchesOnePacketAndMovesFetchTheNext)
+{
+    TEmpTable t(12, 5);
+    t.ds.Open();
+    EXPECT_EQ(t.provider.FetchSizes, QList<int>({5}));
+    EXPECT_EQ(t.ds.RecordCount(), 5);
+    EXPECT_FALSE(t.ds.AllFetched());
+    t.ds.MoveBy(4);
+    EXPECT_EQ(t.provider.FetchSizes, QList<int>({5}));   // still inside the first packet
+    t.ds.Next();
+    EXPECT_EQ(t.provider.FetchSizes, QList<int>({5, 5}));
+    EXPECT_EQ(t.ds.RecNo(), 6);
+    EXPECT_EQ(t.F("ID")->AsInteger(), 6);
+    EXPECT_FALSE(t.ds.Eof());
+    t.ds.Last();
+    EXPECT_EQ(t.provider.FetchSizes, QList<int>({5, 5, 2}));
+    EXPECT_TRUE(t.ds.AllFetched());
+    EXPECT_EQ(t.ds.RecordCount(), 12);
+    EXPECT_EQ(t.ds.GetNextPacket(), 0);
+}
+
+TEST(ClientDataSetPackets, NextPacketOnRequestLeavesTheEnd)
+{
+    TEmpTable t(7, 5);
+    t.ds.Open();
+    t.ds.MoveBy(4);
+    EXPECT_FALSE(t.ds.Eof());
+    EXPECT_EQ(t.ds.GetNextPacket(), 2);
+    EXPECT_EQ(t.ds.RecordCount(), 7);
+    EXPECT_EQ(t.ds.RecNo(), 5);   // fetching does not move the cursor
+    t.ds.Next();
+    EXPECT_EQ(t.F("ID")->AsInteger(), 6);
+}
+
+TEST(ClientDataSetPackets, AllRecordsAtOnceByDefaultAndTheStatementReachesTheProvider)
+{
+    TEmpTable t(8);
+    t.ds.SetCommandText(QStringLiteral("SELECT * FROM EMP WHERE AGE > :AGE"));
+    t.ds.Params().CreateParam(ftInteger, QStringLiteral("AGE"), ptInput).Value = 25;
+    t.ds.Open();
+    EXPECT_EQ(t.provider.FetchSizes, QList<int>({8}));
+    EXPECT_EQ(t.provider.LastSQL, QStringLiteral("SELECT * FROM EMP WHERE AGE > :AGE"));
+    ASSERT_EQ(t.provider.LastParams.size(), 1);
+    EXPECT_EQ(t.provider.LastParams[0].Name, QStringLiteral("AGE"));
+    EXPECT_EQ(t.provider.LastParams[0].Value.toInt(), 25);
+}
+
+TEST(ClientDataSetPackets, DataRequestNamesTheStatementOfTheNextOpen)
+{
+    TEmpTable t(2);
+    t.ds.DataRequest(QVariantList{4096, 4097, QStringLiteral("SELECT * FROM EMP\r\n")});
+    t.ds.Open();
+    EXPECT_EQ(t.provider.LastSQL, QStringLiteral("SELECT * FROM EMP\r\n"));
+}
+
+TEST(ClientDataSetPackets, WithoutAProviderTheOpenFails)
+{
+    TClientDataSet ds;
+    EXPECT_THROW(ds.Open(), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+}
+
+class ChangeLog : public testing::Test
+{
+protected:
+    ChangeLog() : t(5) { t.ds.Open(); }
+    void EditName(qint64 id, const QString &name)
+    {
+        ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {id}));
+        t.ds.Edit();
+        t.F("NAME")->SetAsString(name);
+        t.ds.Post();
+    }
+    void InsertEmp(qint64 id, const QString &name)
+    {
+        t.ds.Insert();
+        t.F("ID")->SetAsInteger(id);
+        t.F("NAME")->SetAsString(name);
+        t.ds.Post();
+    }
+    void DeleteEmp(qint64 id)
+    {
+        ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {id}));
+        t.ds.Delete();
+    }
+    QStringList Kinds()
+    {
+        QStringList out;
+        for (const TRecordUpdate &u : t.ds.Delta())
+            out << QStringLiteral("%1:%2").arg(u.Kind == ukInsert ? "ins" : u.Kind == ukDelete ? "del" : "mod")
+                       .arg((u.Kind == ukInsert ? u.Current : u.Original)[0].toLongLong());
+        return out;
+    }
+    TEmpTable t;
+};
+
+TEST_F(ChangeLog, EditInsertDeleteAreLoggedWithTheirOriginalValues)
+{
+    EditName(2, QStringLiteral("二"));
+    EditName(2, QStringLiteral("貳"));   // a second edit of the same record stays one change
+    InsertEmp(9, QStringLiteral("九"));
+    DeleteEmp(4);
+    EXPECT_EQ(t.ds.ChangeCount(), 3);
+    EXPECT_EQ(Kinds(), QStringList({"mod:2", "ins:9", "del:4"}));
+    const QList<TRecordUpdate> d = t.ds.Delta();
+    EXPECT_EQ(d[0].Original[1].toString(), QStringLiteral("E2"));
+    EXPECT_EQ(d[0].Current[1].toString(), QStringLiteral("貳"));
+    EXPECT_TRUE(d[1].Original.isEmpty());
+    EXPECT_TRUE(d[2].Current.isEmpty());
+    EXPECT_EQ(t.ds.RecordCount(), 5);
+}
+
+TEST_F(ChangeLog, CancelledAndUndoneStepsLeaveNoChange)
+{
+    t.ds.Edit();
+    t.F("NAME")->SetAsString(QStringLiteral("x"));
+    t.ds.Cancel();
+    t.ds.Insert();
+    t.F("ID")->SetAsInteger(8);
+    t.ds.Cancel();
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+    InsertEmp(9, QStringLiteral("九"));
+    DeleteEmp(9);   // an insert never applied leaves no trace when deleted
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+    EXPECT_TRUE(t.ds.Delta().isEmpty());
+    t.ds.First();
+    t.ds.Edit();
+    t.ds.Post();    // a post without a changed value is no change
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+}
+
+TEST_F(ChangeLog, CancelUpdatesRestoresEveryRecordInItsPlace)
+{
+    EditName(1, QStringLiteral("一"));
+    DeleteEmp(3);
+    InsertEmp(9, QStringLiteral("九"));
+    DeleteEmp(1);
+    DeleteEmp(5);
+    EXPECT_EQ(t.Ids(), QList<qint64>({2, 9, 4}));
+    t.ds.CancelUpdates();
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 2, 3, 4, 5}));
+    t.ds.First();
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("E1"));
+    EXPECT_EQ(t.ds.RecordCount(), 5);
+}
+
+TEST_F(ChangeLog, ApplyWritesTheChangesAndEmptiesTheLog)
+{
+    EditName(2, QStringLiteral("二"));
+    InsertEmp(9, QStringLiteral("九"));
+    DeleteEmp(4);
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 0);
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+    EXPECT_EQ(t.provider.RowCount(), 5);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(2, {}))->at(1).toString(), QStringLiteral("二"));
+    EXPECT_NE(t.provider.FindRow(EmpRow(9, {})), nullptr);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(4, {})), nullptr);
+    t.ds.CancelUpdates();   // nothing left to undo: the applied state stays
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 9, 2, 3, 5}));   // 9 went in before 2, the current record then
+    EditName(9, QStringLiteral("玖"));   // an applied insert is now an ordinary record
+    EXPECT_EQ(Kinds(), QStringList({"mod:9"}));
+}
+
+// Each row: how the server's table was changed meanwhile, what the client then did, and the code of the refusal.
+struct Refusal {
+    const char *name;
+    int code;
+};
+
+class ApplyRefusals : public ChangeLog, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(ApplyRefusals, TheRefusedRecordStaysAndTheOthersAreWritten)
+{
+    const std::string name = GetParam().name;
+    EditName(1, QStringLiteral("applied"));   // a change the server takes in every row
+    if (name == "duplicateInsert") {
+        InsertEmp(3, QStringLiteral("dup"));
+    } else if (name == "duplicateUpdate") {
+        ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {2}));
+        t.ds.Edit();
+        t.F("ID")->SetAsInteger(5);
+        t.ds.Post();
+    } else if (name == "changedMeanwhile") {
+        t.provider.UpdateRow(EmpRow(2, {}), EmpRow(2, QStringLiteral("other user")));
+        EditName(2, QStringLiteral("mine"));
+    } else if (name == "deletedMeanwhile") {
+        t.provider.RemoveRow(EmpRow(2, {}));
+        DeleteEmp(2);
+    }
+    QList<int> codes;
+    QStringList messages;
+    t.ds.OnReconcileError = [&](TClientDataSet *, EReconcileError &e, TUpdateKind, TReconcileAction &action) {
+        codes << e.ErrorCode();
+        messages << e.Message();
+        EXPECT_EQ(action, raSkip);
+    };
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(codes, QList<int>({GetParam().code}));
+    EXPECT_FALSE(messages[0].isEmpty());
+    EXPECT_EQ(t.ds.ChangeCount(), 1);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(1, {}))->at(1).toString(), QStringLiteral("applied"));
+    if (name == "changedMeanwhile")
+        EXPECT_EQ(t.provider.FindRow(EmpRow(2, {}))->at(1).toString(), QStringLiteral("other user"));
+    // Applying again meets the same refusal: the record stays in the log until it is cancelled.
+    codes.clear();
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(codes.size(), 1);
+    t.ds.CancelUpdates();
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ApplyRefusals, testing::Values(
+    Refusal{"duplicateInsert", ReconcileCode::DuplicateOnInsert},   // a new record with a key the table has
+    Refusal{"duplicateUpdate", ReconcileCode::DuplicateOnUpdate},   // a key changed into one the table has
+    Refusal{"changedMeanwhile", ReconcileCode::ChangedMeanwhile},   // its values as fetched are gone
+    Refusal{"deletedMeanwhile", ReconcileCode::ChangedMeanwhile}),  // the record is gone
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ChangeLog, BeyondTheErrorLimitNothingIsWrittenAndTheLogStays)
+{
+    EditName(1, QStringLiteral("good"));
+    InsertEmp(3, QStringLiteral("dup"));
+    int events = 0;
+    t.ds.OnReconcileError = [&](TClientDataSet *, EReconcileError &, TUpdateKind kind, TReconcileAction &) {
+        ++events;
+        EXPECT_EQ(kind, ukInsert);
+    };
+    EXPECT_EQ(t.ds.ApplyUpdates(0), 1);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(t.ds.ChangeCount(), 2);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(1, {}))->at(1).toString(), QStringLiteral("E1"));
+    // Within the limit the good change goes through.
+    EXPECT_EQ(t.ds.ApplyUpdates(1), 1);
+    EXPECT_EQ(t.ds.ChangeCount(), 1);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(1, {}))->at(1).toString(), QStringLiteral("good"));
+}
+
+TEST_F(ChangeLog, ReconcileActionsCancelOrMergeTheRefusedRecord)
+{
+    InsertEmp(3, QStringLiteral("dup"));
+    EditName(5, QStringLiteral("mine"));
+    t.provider.UpdateRow(EmpRow(5, {}), EmpRow(5, QStringLiteral("theirs")));
+    t.ds.OnReconcileError = [](TClientDataSet *, EReconcileError &e, TUpdateKind, TReconcileAction &action) {
+        action = e.ErrorCode() == ReconcileCode::DuplicateOnInsert ? raCancel : raMerge;
+    };
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 2);
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 2, 3, 4, 5}));   // the refused insert is gone
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {5}));
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("mine"));   // merged: the client keeps its value
+}
+
+TEST_F(ChangeLog, ApplyPostsTheRecordBeingEdited)
+{
+    t.ds.Edit();
+    t.F("NAME")->SetAsString(QStringLiteral("typed"));
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 0);
+    EXPECT_EQ(t.ds.State(), dsBrowse);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(1, {}))->at(1).toString(), QStringLiteral("typed"));
+}
+
+TEST(ClientDataSetStatus, UpdateStatusOfTheCurrentRecord)
+{
+    TEmpTable t(2);
+    t.ds.Open();
+    EXPECT_EQ(t.ds.UpdateStatus(), usUnmodified);
+    t.ds.Edit();
+    t.F("AGE")->SetAsInteger(70);
+    t.ds.Post();
+    EXPECT_EQ(t.ds.UpdateStatus(), usModified);
+    t.ds.Insert();
+    EXPECT_EQ(t.ds.UpdateStatus(), usInserted);
+    t.F("ID")->SetAsInteger(3);
+    t.ds.Post();
+    EXPECT_EQ(t.ds.UpdateStatus(), usInserted);
+    t.ds.ApplyUpdates(-1);
+    EXPECT_EQ(t.ds.UpdateStatus(), usUnmodified);
+}
+
+TEST(ClientDataSetStatus, AnOpenResultDoesNotSeeLaterChangesOfTheTable)
+{
+    TEmpTable t(3, 1);
+    t.ds.Open();
+    t.provider.RemoveRow(EmpRow(3, {}));
+    t.ds.Last();
+    EXPECT_EQ(t.ds.RecordCount(), 3);
+    t.ds.Close();
+    t.ds.Open();
+    t.ds.Last();
+    EXPECT_EQ(t.ds.RecordCount(), 2);
+}
+
+TEST(Params, CreateFindAndCopyValues)
+{
+    TParams params;
+    params.CreateParam(ftInteger, QStringLiteral("AGE"), ptInput).Value = 30;
+    params.CreateParam(ftString, QStringLiteral("NAME"), ptInput);
+    EXPECT_EQ(params.Count(), 2);
+    EXPECT_EQ(params.FindParam(QStringLiteral("age")), &params.Items(0));
+    EXPECT_EQ(params.FindParam(QStringLiteral("CITY")), nullptr);
+    try {
+        params.ParamByName(QStringLiteral("CITY"));
+        ADD_FAILURE();
+    } catch (EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Parameter 'CITY' not found"));
+    }
+    EXPECT_TRUE(params.ParamByName(QStringLiteral("NAME")).IsNull());
+
+    // Values go to the same-named parameters only; a copy is independent of its source.
+    TParams other;
+    other.CreateParam(ftString, QStringLiteral("NAME"), ptInput).Value = QStringLiteral("王");
+    other.CreateParam(ftString, QStringLiteral("CITY"), ptInput).Value = QStringLiteral("台北");
+    params.AssignValues(other);
+    EXPECT_EQ(params.Count(), 2);
+    EXPECT_EQ(params.ParamByName(QStringLiteral("NAME")).AsString(), QStringLiteral("王"));
+    EXPECT_EQ(params.ParamByName(QStringLiteral("AGE")).Value.toInt(), 30);
+    TParams copy(params);
+    copy.ParamByName(QStringLiteral("AGE")).Value = 31;
+    EXPECT_EQ(params.ParamByName(QStringLiteral("AGE")).Value.toInt(), 30);
+    const TProviderParams sent = params.ProviderParams();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1].Name, QStringLiteral("NAME"));
+    EXPECT_EQ(sent[1].Value.toString(), QStringLiteral("王"));
+}
