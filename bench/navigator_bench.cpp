@@ -87,13 +87,15 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = 15;
+    const int rounds = 31;
     double perClick[2] = {};
     int index = 0;
     for (int records : {1000, 10000}) {
         TBench b(records);
         const int steps = records - 1;
         std::vector<double> pipeline, dataset, bare;
+        b.Pass(steps, true);   // warm up: the edit's text layout, the allocator
+        b.Pass(steps, false);
         for (int r = 0; r < rounds; ++r) {   // interleaved, so all see the same machine
             pipeline.push_back(b.Pass(steps, true));
             dataset.push_back(b.Pass(steps, false));
