@@ -4,6 +4,7 @@
 #include <data/users.h>
 #include <frame/exceptions.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QResizeEvent>
 
@@ -112,6 +113,17 @@ THCoreNavigator::THCoreNavigator(QWidget *parent) : QFrame(parent)
     FButtons[tbbNext]->SetAutoRepeat(true);
 
     FHotKey = new THNavHotKey(this);
+    // The cores show their statements' wait with the mouse cursor of the window system.
+    static const bool cursorInstalled = [] {
+        SetSQLCursorHandler([](bool waiting) {
+            if (waiting)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        });
+        return true;
+    }();
+    Q_UNUSED(cursorInstalled);
     FCoreLink.OnDataSourceChange = [this](TDataSource *source) { SetDataSource(source); };
     FCoreLink.OnUSERManChange = [this](TCustomUSER *) { ApplyRights(); };
 }
@@ -502,7 +514,8 @@ void THCoreNavigator::ExecQuery()
     THCustomCore *core = Core();
     {
         QStringList list;
-        // The cursor comes back however the statement is built.
+        // The wait cursor shows while the statement is built and goes however that ends.
+        ShowSQLCursor(true);
         struct TCursorBack {
             ~TCursorBack() { ShowSQLCursor(false); }
         } cursorBack;

@@ -7,6 +7,8 @@
 #include <data/users.h>
 #include <frame/exceptions.h>
 
+#include <QCursor>
+
 #include <vector>
 
 namespace {
@@ -172,9 +174,15 @@ TEST_F(NavWindow, QueryByFormShowsOnlyTheMatchingRecords)
 
     // QueryParam and OnQueryParam add their lines.
     w.NAV->SetQueryParam(QStringLiteral(" AND AMOUNT >= 180"));
-    w.NAV->OnQueryParam = [](QObject *, QString &Param) { Param = QStringLiteral(" AND 2=2"); };
+    bool waiting = false;
+    w.NAV->OnQueryParam = [&](QObject *, QString &Param) {
+        waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        Param = QStringLiteral(" AND 2=2");
+    };
     w.Click(tbbEnterQuery);
     w.Click(tbbExecQuery);
+    EXPECT_TRUE(waiting);   // the wait cursor while the statement is built ...
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);   // ... and the default one after
     EXPECT_EQ(w.orders.LastSQL, "SELECT * FROM ORDERS\n  WHERE 1=1\n AND AMOUNT >= 180\n AND 2=2");
     EXPECT_EQ(w.M.Query()->RecordCount(), 3);
 }
@@ -263,6 +271,38 @@ TEST_F(NavWindow, OKOnAMasterSavesItsEditedItemFirst)
     TNavWindow::Key(Qt::Key_F4);
     EXPECT_EQ(order, QStringList({"D", "M", "done"}));
     EXPECT_EQ(w.items.FindRow({qint64(100), {}, {}})->at(2).toString(), "新品項");
+}
+
+TEST_F(NavWindow, CancelRunsTheCoresCancelTwiceAndADetailBarUsesNoTransaction)
+{
+    int before = 0, after = 0, transact = 0;
+    w.M.OnBeforeCancel = [&](THCustomCore *) { ++before; };
+    w.M.OnAfterCancel = [&](THCustomCore *) { ++after; };
+    w.Click(tbbModify);
+    w.Click(tbbCancel);   // once inside TransactCancel, once in the action's last step
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 2);
+
+    // A bar over the detail core saves and deletes without a transaction of its own.
+    auto *items = new THCoreNavigator(&w);
+    items->move(0, 220);
+    items->SetConfirmDelete(false);
+    items->SetCore(&w.D);
+    items->show();
+    for (auto *slot : {&w.D.OnBeforeTransactSave, &w.D.OnBeforeTransactDelete})
+        *slot = [&](THCustomCore *) { ++transact; };
+    int saves = 0, deletes = 0;
+    w.D.OnAfterSave = [&](THCustomCore *) { ++saves; };
+    w.D.OnAfterDelete = [&](THCustomCore *) { ++deletes; };
+    items->ClickButton(tbbModify);
+    TNavWindow::Type(w.edItem, QStringLiteral("改品項"));
+    items->ClickButton(tbbOK);
+    items->ClickButton(tbbDelete);
+    EXPECT_EQ(transact, 0);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(w.items.RowCount(), 39);
+    EXPECT_EQ(w.items.FindRow({qint64(100), {}, {}}), nullptr);
 }
 
 TEST_F(NavWindow, CopyRecordStartsANewRecordWithTheCurrentValues)
