@@ -6,6 +6,15 @@ scripts/deps.sh --test
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DKDX_TESTS=ON -DKDX_BENCH=ON >/dev/null
 cmake --build build
+
+# The database servers the tests run against, stopped again however the run ends.
+servers=$(mktemp -d -t kdx-servers.XXXXXX)
+rmdir "$servers"
+trap 'scripts/servers.sh stop "$servers"' EXIT
+trap 'exit 130' INT TERM
+scripts/servers.sh start "$servers"
+# shellcheck source=/dev/null
+. "$servers/env"
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 
 # A bounded fuzz run of the exchange-file reader: clang, libFuzzer and the sanitizers in a build tree of its own.

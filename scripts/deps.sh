@@ -9,7 +9,8 @@ packages=(
   libpq-dev libsqlite3-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev poppler-utils xvfb xauth)
+  packages+=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev poppler-utils xvfb xauth
+    postgresql pgbouncer)
 fi
 
 missing=()

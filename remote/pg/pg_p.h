@@ -1,0 +1,111 @@
+#pragma once
+// Pieces shared by the PostgreSQL session, its cursors and its providers.
+
+#include "pgsession.h"
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// How a column's text is turned into a value.
+enum class TPgKind { Text, Int, Float, Numeric, Bool, Date, Time, Timestamp, TimestampTz, Bytea };
+
+struct TPgType
+{
+    TPgKind Kind = TPgKind::Text;
+    TFieldType FieldType = ftString;
+};
+TPgType PgTypeOf(Oid Type);
+QVariant PgValue(const char *Text, int Length, TPgKind Kind);
+
+// A value as a statement parameter: text, or raw bytes (binary) for bytes and blobs.
+struct TPgParam
+{
+    QByteArray Data;
+    bool Null = true;
+    bool Binary = false;
+};
+TPgParam PgParam(const QVariant &Value);
+
+// Owns a result.
+struct TPgResultFree
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using TPgResult = std::unique_ptr<PGresult, TPgResultFree>;
+
+// The columns of a provider's table and its primary key, read from the catalog.
+struct TPgColumn
+{
+    QString Name;
+    int AttNum = 0;
+    Oid Type = 0;
+    // The type by its own name, for casts: the SQL name without a length ("character") would mean one character.
+    QString TypeName;
+    bool NotNull = false;
+    bool Generated = false;
+    bool InKey = false;
+};
+struct TPgTable
+{
+    Oid Relation = 0;
+    QString Quoted;   // schema-qualified, quoted
+    QList<TPgColumn> Columns;
+    bool HasKey() const;
+};
+
+
+class TPgCursor : public IProviderCursor
+{
+public:
+    TPgCursor(TPgSession *Session, QList<TProviderField> Fields, std::vector<TPgKind> Kinds);
+    ~TPgCursor() override;
+
+    const QList<TProviderField> &Fields() const override { return FFields; }
+    bool Fetch(int count, QList<TProviderRow> &rows) override;
+
+    // Session side: the result is read to its end into the buffer; the session is gone.
+    void Drain();
+    void Detach();
+    // Takes the first result of the statement (already holding one record or none) and whether more follow.
+    void Start(PGresult *First, bool Streaming);
+
+private:
+    bool ReadOne();   // one more record from the server into the buffer; false at the end
+    void Convert(const PGresult *r, int row);
+    void EndStream();
+
+    TPgSession *FSession;
+    QList<TProviderField> FFields;
+    std::vector<TPgKind> FKinds;
+    std::deque<TProviderRow> FBuffer;
+    bool FStreaming = false;
+};
+
+class TPgProvider : public IDataProvider
+{
+public:
+    TPgProvider(TPgSession *Session, QString Name) : FSession(Session), FName(std::move(Name)) {}
+    std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) override;
+    int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                     QList<TReconcileError> &errors) override;
+    QVariant DataRequest(const QVariant &data) override;
+    void Detach() { FSession = nullptr; }
+
+private:
+    TPgSession &Session() const;
+    const TPgTable *Table();   // null when the name is no table
+
+    TPgSession *FSession;
+    QString FName;
+    QString FStatement;
+    bool FTableRead = false;
+    std::optional<TPgTable> FTable;
+};

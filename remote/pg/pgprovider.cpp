@@ -1,0 +1,546 @@
+#include "pg_p.h"
+
+#include <remote/sqlparams.h>
+
+#include <QHash>
+
+#include <poll.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+QString quoteIdent(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+
+// "schema.table", each part as SQL writes it: unquoted folds to lower case, quoted keeps its case and its "".
+bool splitName(const QString &name, QStringList &parts)
+{
+    QString part;
+    bool quoted = false, wasQuoted = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < name.size() && name.at(i + 1) == QLatin1Char('"')) {
+                    part += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                part += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = wasQuoted = true;
+        } else if (c == QLatin1Char('.')) {
+            if (part.isEmpty())
+                return false;
+            parts << part;
+            part.clear();
+            wasQuoted = false;
+        } else {
+            part += wasQuoted ? c : c.toLower();
+        }
+    }
+    if (quoted || part.trimmed().isEmpty())
+        return false;
+    parts << part.trimmed();
+    return parts.size() <= 2;
+}
+
+struct TStatement
+{
+    QByteArray Sql;
+    std::vector<TPgParam> Params;
+    bool Updating = false;    // a unique violation reads as one on update
+    bool CheckRows = false;   // no row matched: changed or deleted meanwhile
+};
+
+class TParamList
+{
+public:
+    QString Add(const QVariant &v, const QString &type, QString cast = {})
+    {
+        FParams.push_back(PgParam(v));
+        return QStringLiteral("$%1::%2%3").arg(FParams.size()).arg(type, cast);
+    }
+    std::vector<TPgParam> Take() { return std::move(FParams); }
+
+private:
+    std::vector<TPgParam> FParams;
+};
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool na = !a.isValid() || a.isNull(), nb = !b.isValid() || b.isNull();
+    if (na || nb)
+        return na == nb;
+    return a == b;
+}
+
+// The condition that a column still holds its value as read. Values come back at the precision the client holds
+// them (doubles, milliseconds), so the server's side is brought to the same precision first.
+QString matchCondition(const TPgColumn &c, const QVariant &original, TParamList &params)
+{
+    const QString col = quoteIdent(c.Name);
+    switch (PgTypeOf(c.Type).Kind) {
+    case TPgKind::Bytea: return {};
+    case TPgKind::Float:
+    case TPgKind::Numeric: return col + QStringLiteral("::float8 IS NOT DISTINCT FROM ") + params.Add(original, QStringLiteral("float8"));
+    case TPgKind::Timestamp:
+    case TPgKind::TimestampTz:
+        return QStringLiteral("date_trunc('milliseconds', %1) IS NOT DISTINCT FROM ").arg(col) + params.Add(original, c.TypeName);
+    case TPgKind::Time:
+        return QStringLiteral("date_trunc('milliseconds', %1::interval) IS NOT DISTINCT FROM ").arg(col)
+               + params.Add(original, QStringLiteral("time"), QStringLiteral("::interval"));
+    case TPgKind::Int:
+    case TPgKind::Bool:
+    case TPgKind::Date: return col + QStringLiteral(" IS NOT DISTINCT FROM ") + params.Add(original, c.TypeName);
+    case TPgKind::Text: break;
+    }
+    // Text, and types without an equality of their own (json), compare as text.
+    if (c.Type == 25 || c.Type == 1042 || c.Type == 1043)
+        return col + QStringLiteral(" IS NOT DISTINCT FROM ") + params.Add(original, c.TypeName);
+    return col + QStringLiteral("::text IS NOT DISTINCT FROM ") + params.Add(original, QStringLiteral("text"));
+}
+
+// Sends the statements not excluded in one pipeline (an unnamed statement prepared once per run of equal text)
+// and reads their outcomes. Returns the index of the first statement the server refused (everything after it
+// was skipped by the server), or -1; records no row matched go to refused.
+int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stmts, const std::set<int> &excluded,
+                QList<TReconcileError> &refused, TReconcileError &failure)
+{
+    PGconn *c = s.Conn();
+    if (!PQenterPipelineMode(c) || PQsetnonblocking(c, 1) != 0)
+        throw ERemoteError(s.ErrorText(nullptr));
+    enum TPendingKind { pkPrepare, pkExec, pkSync };
+    struct TPending
+    {
+        int Index;
+        TPendingKind Kind;
+        bool Got = false;
+    };
+    std::deque<TPending> pending;
+    int failedAt = -1;
+    QString hardError;
+
+    auto handle = [&](PGresult *r, TPending &p) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_ABORTED)
+            return;
+        if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
+            if (p.Kind == pkPrepare) {
+                if (hardError.isEmpty())
+                    hardError = s.ErrorText(r);
+            } else if (failedAt < 0) {
+                failedAt = p.Index;
+                const TStatement &stmt = *stmts[size_t(p.Index)];
+                failure = {p.Index, PgErrorCode(PQresultErrorField(r, PG_DIAG_SQLSTATE), stmt.Updating), s.ErrorText(r)};
+            }
+            return;
+        }
+        if (p.Kind == pkExec && stmts[size_t(p.Index)]->CheckRows && std::strcmp(PQcmdTuples(r), "0") == 0)
+            refused.append({p.Index, kErrChangedMeanwhile, QStringLiteral("資料已被其他使用者異動,資料無法更新,")});
+    };
+    auto readReady = [&] {
+        if (!PQconsumeInput(c))
+            throw ERemoteError(s.ErrorText(nullptr));
+        while (!pending.empty() && !PQisBusy(c)) {
+            PGresult *r = PQgetResult(c);
+            TPending &front = pending.front();
+            if (!r) {
+                if (front.Kind == pkSync)   // only a broken connection ends a pipeline before its sync
+                    throw ERemoteError(s.ErrorText(nullptr));
+                pending.pop_front();
+                continue;
+            }
+            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                pending.pop_front();
+                continue;
+            }
+            handle(r, front);
+            PQclear(r);
+        }
+    };
+    auto pump = [&](bool untilDone) {
+        for (;;) {
+            const int f = PQflush(c);
+            if (f < 0)
+                throw ERemoteError(s.ErrorText(nullptr));
+            readReady();
+            if (f == 0 && (!untilDone || pending.empty()))
+                return;
+            pollfd fd{PQsocket(c), short(POLLIN | (f ? POLLOUT : 0)), 0};
+            if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
+                throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
+        }
+    };
+
+    try {
+        const QByteArray *prepared = nullptr;
+        for (size_t i = 0; i < stmts.size(); ++i) {
+            if (!stmts[i] || excluded.count(int(i)))
+                continue;
+            const TStatement &st = *stmts[i];
+            const int n = int(st.Params.size());
+            if (!prepared || *prepared != st.Sql) {
+                if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
+                    throw ERemoteError(s.ErrorText(nullptr));
+                pending.push_back({int(i), pkPrepare});
+                prepared = &st.Sql;
+            }
+            std::vector<const char *> values(static_cast<size_t>(n));
+            std::vector<int> lengths(static_cast<size_t>(n)), formats(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                const TPgParam &p = st.Params[size_t(k)];
+                values[size_t(k)] = p.Null ? nullptr : p.Data.constData();
+                lengths[size_t(k)] = int(p.Data.size());
+                formats[size_t(k)] = p.Binary ? 1 : 0;
+            }
+            if (!PQsendQueryPrepared(c, "", n, values.data(), lengths.data(), formats.data(), 0))
+                throw ERemoteError(s.ErrorText(nullptr));
+            pending.push_back({int(i), pkExec});
+            pump(false);
+        }
+        if (!PQpipelineSync(c))
+            throw ERemoteError(s.ErrorText(nullptr));
+        pending.push_back({-1, pkSync});
+        pump(true);
+    } catch (...) {
+        // Leave the pipeline with nothing pending: the server answers what was sent once it sees a sync.
+        PQsetnonblocking(c, 0);
+        if (PQstatus(c) == CONNECTION_OK && (pending.empty() || pending.back().Kind != pkSync))
+            PQpipelineSync(c);
+        while (PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c)) {
+            PGresult *r = PQgetResult(c);
+            if (!r)
+                continue;
+            PQclear(r);
+        }
+        throw;
+    }
+    PQsetnonblocking(c, 0);
+    PQexitPipelineMode(c);
+    if (!hardError.isEmpty())
+        throw ERemoteError(hardError);
+    return failedAt;
+}
+
+} // namespace
+
+TPgSession &TPgProvider::Session() const
+{
+    if (!FSession)
+        throw ERemoteError(QStringLiteral("與伺服器的連線已關閉"));
+    return *FSession;
+}
+
+const TPgTable *TPgProvider::Table()
+{
+    if (FTableRead)
+        return FTable ? &*FTable : nullptr;
+    TPgSession &s = Session();
+    QStringList parts;
+    if (!splitName(FName, parts)) {
+        FTableRead = true;
+        return nullptr;
+    }
+    const QByteArray schema = parts.size() == 2 ? parts.at(0).toUtf8() : QByteArray();
+    const QByteArray table = parts.last().toUtf8();
+    const char *values[2] = {schema.constData(), table.constData()};
+    static const char kSql[] =
+        "SELECT c.oid, format('%I.%I', n.nspname, c.relname), a.attnum, a.attname, a.atttypid, "
+        "       format('%I.%I', tn.nspname, t.typname), a.attnotnull, (a.attgenerated <> '' OR a.attidentity = 'a'), "
+        "       coalesce(a.attnum = ANY(i.indkey), false) "
+        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+        "JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = t.typnamespace "
+        "LEFT JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+        "WHERE c.relkind IN ('r', 'p', 'v', 'f') AND c.relname = $2 "
+        "  AND (n.nspname = $1 OR ($1 = '' AND pg_table_is_visible(c.oid))) "
+        "ORDER BY a.attnum";
+    s.Settle();
+    TPgResult r(PQexecParams(s.Conn(), kSql, 2, nullptr, values, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        throw ERemoteError(s.ErrorText(r.get()));
+    // A name that is no table is asked again next time: the table may be made meanwhile.
+    const int rows = PQntuples(r.get());
+    if (rows == 0)
+        return nullptr;
+    FTableRead = true;
+    TPgTable t;
+    t.Relation = Oid(std::strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
+    t.Quoted = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+    for (int i = 0; i < rows; ++i) {
+        TPgColumn col;
+        col.AttNum = std::atoi(PQgetvalue(r.get(), i, 2));
+        col.Name = QString::fromUtf8(PQgetvalue(r.get(), i, 3));
+        col.Type = Oid(std::strtoul(PQgetvalue(r.get(), i, 4), nullptr, 10));
+        col.TypeName = QString::fromUtf8(PQgetvalue(r.get(), i, 5));
+        col.NotNull = *PQgetvalue(r.get(), i, 6) == 't';
+        col.Generated = *PQgetvalue(r.get(), i, 7) == 't';
+        col.InKey = *PQgetvalue(r.get(), i, 8) == 't';
+        t.Columns.append(col);
+    }
+    FTable = std::move(t);
+    return &*FTable;
+}
+
+QVariant TPgProvider::DataRequest(const QVariant &data)
+{
+    QString sql;
+    if (ParseStatementRequest(data, sql))
+        FStatement = sql;
+    return {};
+}
+
+std::unique_ptr<IProviderCursor> TPgProvider::Open(const QString &sql, const TProviderParams &params)
+{
+    TPgSession &s = Session();
+    QString text = sql.isEmpty() ? FStatement : sql;
+    if (text.trimmed().isEmpty())
+        throw ERemoteError(QStringLiteral("沒有要執行的查詢指令"));
+    const TPgTable *table = FName.isEmpty() ? nullptr : Table();   // before the statement holds the connection
+
+    // Named parameters become numbered ones; their values travel apart from the text.
+    std::vector<TPgParam> values;
+    if (!params.isEmpty()) {
+        QString out;
+        QStringList order;
+        qsizetype pos = 0;
+        for (const TSQLParamRef &ref : ScanSQLParams(text)) {
+            qsizetype idx = order.indexOf(ref.Name, 0);
+            if (idx < 0) {
+                const TProviderParam *found = nullptr;
+                for (const TProviderParam &p : params)
+                    if (p.Name.compare(ref.Name, Qt::CaseInsensitive) == 0) {
+                        found = &p;
+                        break;
+                    }
+                if (!found)
+                    throw ERemoteError(QStringLiteral("參數「%1」沒有值").arg(ref.Name));
+                order << ref.Name;
+                values.push_back(PgParam(found->Value));
+                idx = order.size() - 1;
+            }
+            out += QStringView(text).mid(pos, ref.Start - pos);
+            out += QLatin1Char('$') + QString::number(idx + 1);
+            pos = ref.Start + ref.Length;
+        }
+        out += QStringView(text).mid(pos);
+        text = out;
+    }
+
+    s.Settle();
+    const bool inTrans = s.GetInTrans();
+    PGconn *c = s.Conn();
+    const int n = int(values.size());
+    std::vector<const char *> vals(static_cast<size_t>(n));
+    std::vector<int> lens(static_cast<size_t>(n)), fmts(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        vals[size_t(k)] = values[size_t(k)].Null ? nullptr : values[size_t(k)].Data.constData();
+        lens[size_t(k)] = int(values[size_t(k)].Data.size());
+        fmts[size_t(k)] = values[size_t(k)].Binary ? 1 : 0;
+    }
+    if (!PQsendQueryParams(c, text.toUtf8().constData(), n, nullptr, vals.data(), lens.data(), fmts.data(), 0))
+        throw ERemoteError(s.ErrorText(nullptr));
+    // Records arrive one by one as the server sends them: the first packet never waits for the whole result.
+    PQsetSingleRowMode(c);
+    TPgResult first(PQgetResult(c));
+    const ExecStatusType st = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        const QString error = s.ErrorText(first.get());
+        first.reset();
+        while (PGresult *r = PQgetResult(c))
+            PQclear(r);
+        throw ERemoteError(error);
+    }
+    QList<TProviderField> fields;
+    std::vector<TPgKind> kinds;
+    const int cols = PQnfields(first.get());
+    for (int i = 0; i < cols; ++i) {
+        TProviderField f;
+        f.Name = QString::fromUtf8(PQfname(first.get(), i));
+        const Oid type = PQftype(first.get(), i);
+        const TPgType t = PgTypeOf(type);
+        f.DataType = t.FieldType;
+        if ((type == 1042 || type == 1043) && PQfmod(first.get(), i) >= 4)
+            f.Size = PQfmod(first.get(), i) - 4;
+        if (table && PQftable(first.get(), i) == table->Relation) {
+            const int att = PQftablecol(first.get(), i);
+            for (const TPgColumn &col : table->Columns)
+                if (col.AttNum == att) {
+                    f.InKey = col.InKey;
+                    f.Required = col.NotNull;
+                    f.ReadOnly = col.Generated;
+                }
+        }
+        fields.append(f);
+        kinds.push_back(t.Kind);
+    }
+    auto cursor = std::make_unique<TPgCursor>(&s, std::move(fields), std::move(kinds));
+    if (st == PGRES_SINGLE_TUPLE) {
+        s.Streaming(cursor.get(), inTrans);
+        cursor->Start(first.get(), true);
+    } else {
+        first.reset();
+        while (PGresult *r = PQgetResult(c))
+            PQclear(r);
+        cursor->Start(nullptr, false);
+    }
+    return cursor;
+}
+
+int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                              QList<TReconcileError> &errors)
+{
+    TPgSession &s = Session();
+    if (delta.isEmpty())
+        return 0;
+    s.Settle();
+    if (FName.trimmed().isEmpty())
+        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    // The catalog is read afresh for every save: a column added since the last read is written too.
+    FTableRead = false;
+    FTable.reset();
+    const TPgTable *t = Table();
+    if (!t)
+        throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
+    if (!t->HasKey())
+        throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
+
+    // The table column of each field (-1: not in the table, e.g. computed by the statement).
+    std::vector<int> colOf(size_t(fields.size()), -1);
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        int exact = -1, folded = -1, foldedCount = 0;
+        for (qsizetype k = 0; k < t->Columns.size(); ++k) {
+            if (t->Columns[k].Name == fields[f].Name)
+                exact = int(k);
+            else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
+                folded = int(k), ++foldedCount;
+        }
+        colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
+    }
+    for (const TPgColumn &c : t->Columns)
+        if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
+            throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, c.Name));
+
+    const qsizetype nf = fields.size();
+    std::vector<std::optional<TStatement>> stmts(size_t(delta.size()));
+    for (qsizetype i = 0; i < delta.size(); ++i) {
+        const TRecordUpdate &u = delta[i];
+        const bool needOld = u.Kind != ukInsert, needNew = u.Kind != ukDelete;
+        if ((needOld && u.Original.size() != nf) || (needNew && u.Current.size() != nf))
+            throw ERemoteError(QStringLiteral("異動記錄 %1 的欄位數與資料不符").arg(i + 1));
+        TParamList params;
+        QString sql;
+        auto where = [&] {
+            QStringList conds;
+            for (qsizetype f = 0; f < nf; ++f) {
+                const int k = colOf[size_t(f)];
+                if (k < 0)
+                    continue;
+                const TPgColumn &c = t->Columns[k];
+                const QString cond = c.InKey ? quoteIdent(c.Name) + QStringLiteral(" = ") + params.Add(u.Original[f], c.TypeName)
+                                             : matchCondition(c, u.Original[f], params);
+                if (!cond.isEmpty())
+                    conds << cond;
+            }
+            return conds.join(QStringLiteral(" AND "));
+        };
+        TStatement st;
+        if (u.Kind == ukInsert) {
+            QStringList cols, vals;
+            for (qsizetype f = 0; f < nf; ++f) {
+                const int k = colOf[size_t(f)];
+                const QVariant &v = u.Current[f];
+                if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || !v.isValid() || v.isNull())
+                    continue;
+                cols << quoteIdent(t->Columns[k].Name);
+                vals << params.Add(v, t->Columns[k].TypeName);
+            }
+            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->Quoted, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+        } else if (u.Kind == ukModify) {
+            QStringList sets;
+            for (qsizetype f = 0; f < nf; ++f) {
+                const int k = colOf[size_t(f)];
+                if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || sameValue(u.Current[f], u.Original[f]))
+                    continue;
+                sets << quoteIdent(t->Columns[k].Name) + QStringLiteral(" = ") + params.Add(u.Current[f], t->Columns[k].TypeName);
+            }
+            if (sets.isEmpty())
+                continue;   // nothing changed that the table holds
+            sql = QStringLiteral("UPDATE %1 SET %2").arg(t->Quoted, sets.join(QLatin1Char(',')));
+            sql += QStringLiteral(" WHERE ") + where();
+            st.Updating = st.CheckRows = true;
+        } else {
+            sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(t->Quoted) + where();
+            st.CheckRows = true;
+        }
+        st.Sql = sql.toUtf8();
+        st.Params = params.Take();
+        stmts[size_t(i)] = std::move(st);
+    }
+
+    const bool own = !s.GetInTrans();
+    if (own)
+        s.Exec("BEGIN");
+    try {
+        s.Exec("SAVEPOINT kdx_apply");
+        std::set<int> excluded;
+        std::map<int, TReconcileError> failed;
+        QList<TReconcileError> refused;
+        bool stopped = false;
+        // A statement the server refuses aborts the rest of its pipeline: undo the run, leave that record out
+        // and send the others again, until a run goes through or the error limit is passed.
+        for (;;) {
+            refused.clear();
+            TReconcileError failure;
+            const int at = runPipeline(s, stmts, excluded, refused, failure);
+            if (at < 0)
+                break;
+            s.Exec("ROLLBACK TO SAVEPOINT kdx_apply");
+            excluded.insert(at);
+            failed[at] = failure;
+            if (maxErrors >= 0 && int(failed.size()) > maxErrors) {
+                stopped = true;
+                break;
+            }
+        }
+        QList<TReconcileError> all;
+        for (const auto &[index, e] : failed)
+            all.append(e);
+        if (!stopped)
+            all += refused;
+        std::sort(all.begin(), all.end(), [](const TReconcileError &a, const TReconcileError &b) { return a.Index < b.Index; });
+        if (maxErrors >= 0 && all.size() > maxErrors) {
+            stopped = true;
+            all = all.mid(0, maxErrors + 1);
+        }
+        if (stopped) {
+            s.Exec("ROLLBACK TO SAVEPOINT kdx_apply");
+            s.Exec("RELEASE SAVEPOINT kdx_apply");
+            if (own)
+                s.Exec("ROLLBACK");
+        } else {
+            s.Exec("RELEASE SAVEPOINT kdx_apply");
+            if (own)
+                s.CommitTrans();
+        }
+        errors += all;
+        return int(all.size());
+    } catch (...) {
+        try {
+            if (own)
+                s.Exec("ROLLBACK");
+            else
+                s.Exec("ROLLBACK TO SAVEPOINT kdx_apply; RELEASE SAVEPOINT kdx_apply");
+        } catch (...) {
+        }
+        throw;
+    }
+}
