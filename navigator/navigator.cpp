@@ -1,7 +1,10 @@
 #include "navigator.h"
 
+#include <controls/dbcontrols.h>
+#include <data/users.h>
 #include <frame/exceptions.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QResizeEvent>
 
@@ -110,10 +113,26 @@ THCoreNavigator::THCoreNavigator(QWidget *parent) : QFrame(parent)
     FButtons[tbbNext]->SetAutoRepeat(true);
 
     FHotKey = new THNavHotKey(this);
+    // The cores show their statements' wait with the mouse cursor of the window system.
+    static const bool cursorInstalled = [] {
+        SetSQLCursorHandler([](bool waiting) {
+            if (waiting)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        });
+        return true;
+    }();
+    Q_UNUSED(cursorInstalled);
+    FCoreLink.OnDataSourceChange = [this](TDataSource *source) { SetDataSource(source); };
+    FCoreLink.OnUSERManChange = [this](TCustomUSER *) { ApplyRights(); };
 }
 
 THCoreNavigator::~THCoreNavigator()
 {
+    FDataLink.Release();
+    FDataLink.SetDataSource(nullptr);
+    FCoreLink.SetCore(nullptr);
     // Shown buttons go with the bar's children; hidden ones have no parent and are freed here.
     for (TSpeedButton *button : FButtons)
         if (!button->parent())
@@ -311,6 +330,7 @@ void THCoreNavigator::ArrangeButtons()
 
 void THCoreNavigator::Loaded()
 {
+    FLoading = false;
     ArrangeButtons();
     UpdateNavigation();
     UpdateEditing();
@@ -383,25 +403,182 @@ void THCoreNavigator::BtnClick(TSpeedButton *sender)
 
 void THCoreNavigator::RunAction(TButtonID ButtonID)
 {
+    if (!DoBeforeActive(ButtonID))
+        return;
+    THCustomCore *core = Core();
     switch (ButtonID) {
     case tbbHelp:
-        if (DoBeforeActive(ButtonID))
-            DoAfterActive(ButtonID);
-        break;
+        DoAfterActive(ButtonID);
+        return;
     case tbbClose:
-        if (DoBeforeActive(ButtonID)) {
-            if (QWidget *form = window(); form != this)
-                form->close();
-            if (DataState().HasDataSource)
-                SetDBMode(dbmBrowse);
-            DoAfterActive(ButtonID);
-        }
-        break;
+        if (QWidget *form = window(); form != this)
+            form->close();
+        if (DataSource())
+            SetDBMode(dbmBrowse);
+        DoAfterActive(ButtonID);
+        return;
     default:
-        if (DoBeforeActive(ButtonID))
-            RunDataAction(ButtonID);
         break;
     }
+    // A bar that watches a data source but drives no core has nothing to act on: the refresh alone follows.
+    if (!core)
+        return;
+    switch (ButtonID) {
+    case tbbAdd:
+        core->InsertRecord();
+        core->NotifyRecordAction(raRecordInserted);
+        SetDBMode(dbmAdd);
+        break;
+    case tbbModify:
+        if (const TDataSetState st = core->DataSourceState(); st != dsEdit && st != dsInsert)
+            core->EditRecord();
+        SetDBMode(dbmModify);
+        break;
+    case tbbDelete:
+        SetDBMode(dbmDelete);
+        if (FConfirmDelete && !Confirmed(QStringLiteral("你確定要刪除資料?"), mbOKCancel, mrOk))
+            return;
+        if (core->Master())
+            core->Delete();
+        else
+            core->TransactDelete();
+        SetDBMode(dbmBrowse);
+        break;
+    case tbbCopyRecord: {
+        TDataSet *ds = CoreDataSet();
+        if (!ds)
+            return;
+        QList<QVariant> values;
+        for (TField *f : ds->FieldList())
+            values.append(f->AsVariant());
+        if (const TDataSetState st = core->DataSourceState(); st == dsEdit || st == dsInsert)
+            core->PostRecord();
+        core->InsertRecord();
+        // Calculated, looked-up and read-only fields take no value: the server or the dataset gives theirs.
+        const QList<TField *> &fields = ds->FieldList();
+        for (int i = 0; i < fields.size() && i < values.size(); ++i)
+            if (fields[i]->IsDataField() && !fields[i]->ReadOnly())
+                fields[i]->SetAsVariant(values[i]);
+        SetDBMode(dbmAdd);
+        break;
+    }
+    case tbbOK:
+        if (core->Master())
+            core->Save();
+        else
+            core->TransactSave();
+        core->NotifyRecordAction(raRecordSaved);
+        SetDBMode(dbmBrowse);
+        break;
+    case tbbEnterQuery:
+        SetDBMode(dbmQuery);
+        if (TDataSet *ds = CoreDataSet())
+            ds->Insert();
+        core->EnterQueryMode();
+        SetButtonEnabled(tbbExecQuery, true);
+        SetButtonEnabled(tbbCancel, true);
+        SetButtonEnabled(tbbEnterQuery, false);
+        SetButtonEnabled(tbbAdd, false);
+        SetButtonEnabled(tbbOK, false);
+        break;
+    case tbbExecQuery:
+        ExecQuery();
+        break;
+    case tbbPrior:
+    case tbbNext:
+    case tbbFirst:
+    case tbbLast:
+        if (ButtonID == tbbPrior)
+            core->Prior();
+        else if (ButtonID == tbbNext)
+            core->Next();
+        else if (ButtonID == tbbFirst)
+            core->First();
+        else
+            core->Last();
+        SetDBMode(dbmBrowse);
+        break;
+    case tbbCancel:
+        if (!CancelAction())
+            return;
+        break;
+    case tbbHelp:
+    case tbbClose:
+        break;
+    }
+    DoAfterActive(ButtonID);
+}
+
+void THCoreNavigator::ExecQuery()
+{
+    THCustomCore *core = Core();
+    {
+        QStringList list;
+        // The wait cursor shows while the statement is built and goes however that ends.
+        ShowSQLCursor(true);
+        struct TCursorBack {
+            ~TCursorBack() { ShowSQLCursor(false); }
+        } cursorBack;
+        core->BuildQuerySQL(list);
+        // A closing clause of the base SQL (its ORDER BY) stays behind every line added here.
+        const QString tail = core->QueryTail();
+        if (!tail.isEmpty() && !list.isEmpty() && list.constLast() == tail)
+            list.removeLast();
+        core->SQL().Clear();
+        core->SetSQL(list);
+        if (!FQueryParam.isEmpty())
+            core->SQL().Add(FQueryParam);
+        QString Param;
+        if (OnQueryParam)
+            OnQueryParam(this, Param);
+        core->SQL().Add(Param);
+        if (!tail.isEmpty())
+            core->SQL().Add(tail);
+        if (TDataSet *ds = CoreDataSet())
+            ds->Cancel();
+    }
+    core->ExitQueryMode();
+    core->Open();
+    SetButtonEnabled(tbbEnterQuery, true);
+    SetButtonEnabled(tbbExecQuery, false);
+    SetDBMode(dbmBrowse);
+}
+
+bool THCoreNavigator::CancelAction()
+{
+    THCustomCore *core = Core();
+    if (FDBMode == dbmQuery) {
+        // Leaving query mode never fails for the user: the blank record goes however it goes.
+        try {
+            if (TDataSet *ds = CoreDataSet())
+                ds->Cancel();
+            core->ExitQueryMode();
+        } catch (const std::exception &) {
+        }
+    } else {
+        TDataSet *ds = FDataLink.DataSet();
+        if (ds && ds->Modified() &&
+            !Confirmed(QStringLiteral("資料尚未存檔,是否確定取消?"), mbYesNo, mrYes))
+            return false;
+        core->TransactCancel();
+    }
+    SetButtonEnabled(tbbEnterQuery, true);
+    SetButtonEnabled(tbbExecQuery, false);
+    core->Cancel();
+    SetDBMode(dbmBrowse);
+    return true;
+}
+
+bool THCoreNavigator::Confirmed(const QString &text, TMsgDlgButtons buttons, int yes)
+{
+    return Dialogs().Message(window(), TMsgDlgType::mtConfirmation, text, buttons) == yes;
+}
+
+TDataSet *THCoreNavigator::CoreDataSet() const
+{
+    THCustomCore *core = Core();
+    TDataSource *source = core ? core->DataSource() : nullptr;
+    return source ? source->DataSet() : nullptr;
 }
 
 bool THCoreNavigator::DoBeforeActive(TButtonID ButtonID)
@@ -429,44 +606,145 @@ void THCoreNavigator::DoAfterActive(TButtonID ButtonID)
         AfterActive(this, ButtonID);
 }
 
-TNavDataState THCoreNavigator::DataState() const { return {}; }
+namespace {
+// An empty text stores null, any other the field's parse of it.
+void WriteText(TField *field, const QString &text)
+{
+    if (text.isEmpty())
+        field->Clear();
+    else
+        field->SetText(text);
+}
+} // namespace
 
-void THCoreNavigator::CommitFocusedControl(QWidget *) {}
+void THCoreNavigator::CommitFocusedControl(QWidget *focused)
+{
+    if (!focused)
+        return;
+    // The button takes no focus, so a value still being typed is written before the action reads the record.
+    // Only a value the user changed is written: one written back unchanged would count as a change and make
+    // Cancel ask about nothing.
+    auto pending = [](TDBFieldBinding *c) { return c->CanCommit() && c->DataLink().IsModified(); };
+    if (auto *edit = dynamic_cast<TDBEdit *>(focused)) {
+        if (pending(edit))
+            WriteText(edit->Field(), edit->Text());
+    } else if (auto *check = dynamic_cast<TDBCheckBox *>(focused)) {
+        if (pending(check))
+            check->WriteState(check->Field());
+    } else if (auto *group = dynamic_cast<TDBRadioGroup *>(focused->parentWidget())) {
+        if (pending(group)) {
+            if (group->ItemIndex() >= 0)
+                group->Field()->SetText(group->Value());
+            else
+                group->Field()->Clear();
+        }
+    } else if (auto *combo = dynamic_cast<TDBComboBox *>(focused)) {
+        if (pending(combo))
+            WriteText(combo->Field(), combo->Text());
+    }
+}
 
-void THCoreNavigator::RunDataAction(TButtonID) {}
+void THCoreNavigator::SetCore(THCustomCore *core)
+{
+    if (core == Core())
+        return;
+    FCoreLink.SetCore(core);
+    SetDataSource(core ? core->DataSource() : nullptr);
+    ApplyRights();
+}
+
+void THCoreNavigator::SetDataSource(TDataSource *source)
+{
+    FDataLink.SetDataSource(source);
+    if (!FLoading) {
+        UpdateNavigation();
+        UpdateEditing();
+    }
+}
+
+void THCoreNavigator::ApplyRights()
+{
+    TVisibleButtons v = FVisibleButtons;
+    THCustomCore *core = Core();
+    if (core && core->USERMan()) {
+        const quint8 r = core->USERMan()->Role()->Rights();
+        const bool add = r & urAdd, modify = r & urModify, del = r & urDelete, query = r & urQuery;
+        if (!add)
+            v.Exclude(tbbAdd).Exclude(tbbCopyRecord);
+        if (!modify)
+            v.Exclude(tbbModify);
+        if (!del)
+            v.Exclude(tbbDelete);
+        if (!query)
+            v.Exclude(tbbEnterQuery).Exclude(tbbExecQuery);
+        if (!add && !modify)
+            v.Exclude(tbbOK);
+        if (!add && !modify && !query)
+            v.Exclude(tbbCancel);
+    }
+    SetVisibleButtons(v);
+}
+
+TNavState THCoreNavigator::CurrentState() const
+{
+    TNavState s;
+    s.Enabled = OwnEnabled(this);
+    s.Active = FDataLink.Active();
+    s.Editing = FDataLink.Editing();
+    s.HasCore = Core() != nullptr;
+    if (TDataSet *ds = FDataLink.DataSet()) {
+        s.Bof = ds->Bof();
+        s.Eof = ds->Eof();
+        s.CanModify = ds->CanModify();
+    }
+    s.HasChanges = s.HasCore && Core()->HasChanges();
+    return s;
+}
 
 void THCoreNavigator::UpdateNavigation()
 {
-    const TNavDataState s = DataState();
-    const bool E = OwnEnabled(this), A = s.Active;
-    SetButtonEnabled(tbbFirst, E && A && !s.Bof && !s.Editing);
-    SetButtonEnabled(tbbPrior, E && A && !s.Bof && !s.Editing);
-    SetButtonEnabled(tbbNext, E && A && !s.Eof && !s.Editing);
-    SetButtonEnabled(tbbLast, E && A && !s.Eof && !s.Editing);
-    SetButtonEnabled(tbbDelete, E && A && !s.Editing && s.CanModify && !(s.Bof && s.Eof));
+    const TVisibleButtons on = NavigationEnabled(CurrentState());
+    for (TButtonID id : {tbbFirst, tbbPrior, tbbNext, tbbLast, tbbDelete})
+        SetButtonEnabled(id, on.Contains(id));
 }
 
 void THCoreNavigator::UpdateEditing()
 {
-    const TNavDataState s = DataState();
-    const bool E = OwnEnabled(this), A = s.Active, Ed = s.Editing, H = s.HasChanges;
-    const bool M = E && A && s.CanModify;
-    const bool empty = s.Bof && s.Eof;
-    SetButtonEnabled(tbbAdd, M && !Ed);
-    SetButtonEnabled(tbbModify, M && !Ed && !empty);
-    SetButtonEnabled(tbbCancel, s.HasCore ? M && (Ed || H) : M && Ed);
-    SetButtonEnabled(tbbOK, s.HasCore ? M && (Ed || H) : M && Ed);
-    SetButtonEnabled(tbbEnterQuery, s.HasCore ? M && A && !(Ed && H) : M && A && !Ed);
-    SetButtonEnabled(tbbClose, E && !Ed);
-    SetButtonEnabled(tbbCopyRecord, M && A && !Ed && !empty);
-    SetButtonEnabled(tbbExecQuery, false);
+    const TNavState s = CurrentState();
+    const TVisibleButtons on = EditingEnabled(s);
+    for (int i = 0; i < NavButtonCount; ++i)
+        if (EditingButtons.Contains(IdOf(i)))
+            SetButtonEnabled(IdOf(i), on.Contains(IdOf(i)));
     // The mode follows a dataset that changed state by itself (typing into a bound control, for one).
-    if (E && A) {
-        if (Ed && !s.Inserting && FDBMode == dbmBrowse)
+    if (s.Enabled && s.Active) {
+        const TDataSetState st = FDataLink.DataSet()->State();
+        if (st == dsEdit && FDBMode == dbmBrowse)
             SetDBMode(dbmModify);
-        else if (s.Inserting && FDBMode == dbmBrowse)
+        else if (st == dsInsert && FDBMode == dbmBrowse)
             SetDBMode(dbmAdd);
-        else if (!Ed && FDBMode != dbmBrowse)
+        else if (st == dsBrowse && FDBMode != dbmBrowse)
             SetDBMode(dbmBrowse);
+    }
+}
+
+// ---- TBtnNavDataLink
+
+void TBtnNavDataLink::DataSetChanged()
+{
+    if (FNavigator)
+        FNavigator->UpdateNavigation();
+}
+
+void TBtnNavDataLink::EditingChanged()
+{
+    if (FNavigator)
+        FNavigator->UpdateEditing();
+}
+
+void TBtnNavDataLink::ActiveChanged()
+{
+    if (FNavigator) {
+        FNavigator->UpdateNavigation();
+        FNavigator->UpdateEditing();
     }
 }

@@ -2,10 +2,14 @@
 // The record navigator bar: fourteen buttons with captions, pictures and hot keys, laid out together with
 // any controls placed on the bar, and the click pipeline that every button and hot key runs through.
 
+#include "navrules.h"
 #include "navtypes.h"
 #include "speedbutton.h"
 
 #include <controls/imagelist.h>
+#include <gui/dialogs.h>
+#include <data/datacore.h>
+#include <data/datasource.h>
 
 #include <QFrame>
 #include <QPointer>
@@ -66,17 +70,22 @@ private:
     std::array<TShortCut, NavButtonCount> FHotKeys;
 };
 
-// What the bar sees of the dataset it drives; a bar without a data source sees an inactive one.
-struct TNavDataState {
-    bool HasCore = false;
-    bool HasDataSource = false;
-    bool Active = false;     // the data source has an open dataset
-    bool Editing = false;    // edit or insert state
-    bool Inserting = false;  // insert state (Editing is then true too)
-    bool Bof = true;
-    bool Eof = true;
-    bool CanModify = false;
-    bool HasChanges = false;
+// The bar's watch on its data source: the dataset's moves and changes refresh the moves, its editing the rest.
+class TBtnNavDataLink : public TDataLink
+{
+public:
+    explicit TBtnNavDataLink(THCoreNavigator *navigator) : FNavigator(navigator) {}
+    ~TBtnNavDataLink() override { FNavigator = nullptr; }
+    // The bar is going: nothing reaches it any more.
+    void Release() { FNavigator = nullptr; }
+
+protected:
+    void DataSetChanged() override;
+    void EditingChanged() override;
+    void ActiveChanged() override;
+
+private:
+    THCoreNavigator *FNavigator;
 };
 
 class THCoreNavigator : public QFrame
@@ -86,11 +95,13 @@ class THCoreNavigator : public QFrame
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool ShowHotKey READ ShowHotKey WRITE SetShowHotKey)
     Q_PROPERTY(bool ShowCaption READ ShowCaption WRITE SetShowCaption)
+    Q_PROPERTY(THCustomCore *Core READ Core WRITE SetCore)
     Q_PROPERTY(QWidget *ActiveControl READ ActiveControl WRITE SetActiveControl)
     Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
     Q_PROPERTY(int ButtonHeight READ ButtonHeight WRITE SetButtonHeight)
     Q_PROPERTY(bool ControlSize READ ControlSize WRITE SetControlSize)
     Q_PROPERTY(bool ConfirmDelete READ ConfirmDelete WRITE SetConfirmDelete)
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
     Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
     Q_PROPERTY(bool HotKeyUse READ HotKeyUse WRITE SetHotKeyUse)
     Q_PROPERTY(THNavHotKey *HotKey READ HotKey WRITE SetHotKey)
@@ -141,6 +152,15 @@ public:
     void SetQueryParam(const QString &value) { FQueryParam = value; }
     TVisibleButtons VisibleButtons() const { return FVisibleButtons; }
     void SetVisibleButtons(TVisibleButtons value);
+    // The core the bar drives: moving to another one takes that core's data source and its user's rights.
+    THCustomCore *Core() const { return FCoreLink.Core(); }
+    void SetCore(THCustomCore *core);
+    // The data source whose dataset the bar watches (not owned; dropped when it goes).
+    TDataSource *DataSource() const { return FDataLink.DataSource(); }
+    void SetDataSource(TDataSource *source);
+    // Hides the buttons of the rights the core's user lacks; a button hidden so stays hidden.
+    void ApplyRights();
+
     TDBMode DBMode() const { return FDBMode; }
     // Stores the mode and raises OnDBModeChange; entering modify disables the moves and Delete.
     void SetDBMode(TDBMode mode);
@@ -153,7 +173,9 @@ public:
 
     // Lays out the shown buttons and the controls placed on the bar, Close last.
     void ArrangeButtons();
-    // Finishes a bar its window has built: arrange, then bring the buttons' enabling up to date.
+    // The window builds the bar between these two: a data source written meanwhile refreshes nothing until
+    // Loaded, which arranges the bar and brings the buttons' enabling up to date.
+    void BeginLoading() { FLoading = true; }
     void Loaded();
     void UpdateNavigation();
     void UpdateEditing();
@@ -168,12 +190,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
-    // The data side of the bar. Without a data source or core attached the bar sees an inactive dataset,
-    // the before-step commits nothing and a data button's action ends after BeforeActive.
-    virtual TNavDataState DataState() const;
-    virtual void CommitFocusedControl(QWidget *focused);
-    virtual void RunDataAction(TButtonID ButtonID);
-
     // The first and last steps of every action.
     bool DoBeforeActive(TButtonID ButtonID);
     void DoAfterActive(TButtonID ButtonID);
@@ -181,6 +197,13 @@ protected:
 private:
     void BtnClick(TSpeedButton *sender);
     void RunAction(TButtonID ButtonID);
+    // Writes the pending value of the focused data-bound control into its field.
+    void CommitFocusedControl(QWidget *focused);
+    void ExecQuery();
+    bool CancelAction();
+    TNavState CurrentState() const;
+    TDataSet *CoreDataSet() const;
+    bool Confirmed(const QString &text, TMsgDlgButtons buttons, int yes);
     void ApplyImages();
     void ImageListChange(TImageList *list);
     int LayoutValue() const { return int(FLayout); }
@@ -209,4 +232,7 @@ private:
     QString FQueryParam;
     QPointer<QWidget> FActiveControl;   // not owned
     QPointer<QWidget> FFocusedControl;  // had the focus when the current action began
+    TBtnNavDataLink FDataLink{this};
+    TCoreDataLink FCoreLink{this};
+    bool FLoading = false;
 };

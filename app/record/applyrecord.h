@@ -22,7 +22,7 @@ struct TTestItem {
 enum TApplyGroup : int { agApply, agProduct, agReport, agSample };
 QString GroupSection(TApplyGroup group);   // "APPLY_DATA", "PRODUCT_DATA", "REPORT_DATA", "SAMPLE_DATA"
 
-enum TFieldKind : int {
+enum TApplyFieldKind : int {
     fkText,     // single-line text
     fkDigits,   // digit text: only 0-9 can be typed, held as text, may be empty
     fkCode,     // code of a code box
@@ -138,7 +138,7 @@ QString LinesToText(const QStringList &lines);   // joined with CR LF, no final 
 struct TFieldInfo {
     QString Key;            // member and file key (a stem for line lists and test items)
     TApplyGroup Group;      // also the file section; fields are written in table order within it
-    TFieldKind Kind;
+    TApplyFieldKind Kind;
     int MaxBytes;           // 0: no limit; for a line list the total (each line break counting 2)
     int LineBytes;          // line lists only: bytes a line
     QString Label;          // caption on the entry window

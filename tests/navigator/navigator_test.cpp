@@ -1,6 +1,7 @@
 // The navigator bar as a control: its buttons, captions, hot keys, layout, pictures and click pipeline.
 #include <navigator/navigator.h>
 
+#include <common/clientcore.h>
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <frame/exceptions.h>
@@ -34,24 +35,13 @@ QStringList Captions(const THCoreNavigator &nav, const std::vector<TButtonID> &i
     return out;
 }
 
-// A bar whose dataset state a test sets, through the bar's data seam.
-class TTestNavigator : public THCoreNavigator
-{
-public:
-    using THCoreNavigator::THCoreNavigator;
-    TNavDataState State;
-
-protected:
-    TNavDataState DataState() const override { return State; }
-};
-
 class Navigator : public testing::Test
 {
 protected:
     void SetUp() override
     {
         form = std::make_unique<QWidget>();
-        nav = new TTestNavigator(form.get());
+        nav = new THCoreNavigator(form.get());
     }
     // Records the events of a click in the order they came.
     void Record()
@@ -60,19 +50,24 @@ protected:
         nav->AfterActive = [this](QObject *s, TButtonID id) { log << QStringLiteral("after %1").arg(id); EXPECT_EQ(s, nav); };
         nav->OnDone = [this](QObject *s, TButtonID id) { log << QStringLiteral("done %1").arg(id); EXPECT_EQ(s, nav); };
     }
+    // A browsing core in the middle of a hundred records: every move stays possible for a while.
+    void Middle()
+    {
+        provider.SetFields(SimpleFields());
+        for (int i = 1; i <= 100; ++i)
+            provider.AppendRow({qint64(i), QStringLiteral("R%1").arg(i), qint64(i)});
+        core.SetProvider(&provider);
+        core.Open();
+        core.Query()->MoveBy(49);
+        nav->SetCore(&core);
+    }
 
     TTestDialogs dialogs;
+    TMemoryProvider provider;
+    TClientCore core{QStringLiteral("Core")};
     std::unique_ptr<QWidget> form;
-    TTestNavigator *nav = nullptr;
+    THCoreNavigator *nav = nullptr;
     QStringList log;
-    // A browsing dataset in the middle of its records: every move stays possible.
-    static TNavDataState Middle()
-    {
-        TNavDataState s;
-        s.HasDataSource = s.Active = s.CanModify = true;
-        s.Bof = s.Eof = false;
-        return s;
-    }
 };
 
 TEST_F(Navigator, NewBarShowsTheTenDefaultButtonsWithoutGlyphs)
@@ -256,7 +251,7 @@ TEST_F(Navigator, FlatAndLayoutReachEveryButton)
 
 TEST_F(Navigator, HotKeyOfAShownEnabledButtonRunsIt)
 {
-    nav->State = Middle();
+    Middle();
     Record();
     EXPECT_TRUE(nav->ProcessHotKey(VirtualKeyFromQt(Qt::Key_F7), Qt::NoModifier));
     EXPECT_EQ(log.constLast(), "done 8");
@@ -311,7 +306,7 @@ protected:
 TEST_F(Navigator, HelpLeavesTheFocusButOtherActionsMoveItToActiveControl)
 {
     form = std::make_unique<TStayingForm>();
-    nav = new TTestNavigator(form.get());
+    nav = new THCoreNavigator(form.get());
     auto *edit = new QWidget(form.get());
     edit->setFocusPolicy(Qt::StrongFocus);
     auto *other = new QWidget(form.get());
@@ -462,7 +457,7 @@ void WaitFor(const int &count, int n)
 
 TEST_F(Navigator, HeldPriorRepeatsUntilReleased)
 {
-    nav->State = Middle();
+    Middle();
     int clicks = 0;
     nav->OnDone = [&](QObject *, TButtonID id) { clicks += id == tbbPrior; };
     form->show();
@@ -491,7 +486,7 @@ TEST_F(Navigator, HeldPriorRepeatsUntilReleased)
 
 TEST_F(Navigator, AFailureInsideARepeatedClickStopsTheRepetition)
 {
-    nav->State = Middle();
+    Middle();
     int clicks = 0;
     nav->BeforeActive = [&](QObject *, TButtonID, bool &) {
         ++clicks;
@@ -511,9 +506,7 @@ TEST_F(Navigator, AFailureInsideARepeatedClickStopsTheRepetition)
 
 TEST_F(Navigator, EnablingFollowsTheDatasetState)
 {
-    nav->State = Middle();
-    nav->UpdateNavigation();
-    nav->UpdateEditing();
+    Middle();
     for (TButtonID id : {tbbFirst, tbbPrior, tbbNext, tbbLast, tbbDelete, tbbAdd, tbbModify, tbbEnterQuery,
                          tbbCopyRecord, tbbClose})
         EXPECT_TRUE(nav->Buttons(id)->isEnabled()) << int(id);
@@ -523,8 +516,7 @@ TEST_F(Navigator, EnablingFollowsTheDatasetState)
     // A dataset that went into edit state by itself switches the mode once.
     std::vector<TDBMode> modes;
     nav->OnDBModeChange = [&](QObject *, TDBMode m) { modes.push_back(m); };
-    nav->State.Editing = true;
-    nav->UpdateEditing();
+    core.Query()->Edit();
     nav->UpdateEditing();
     EXPECT_EQ(modes, std::vector<TDBMode>{dbmModify});
     EXPECT_TRUE(nav->Buttons(tbbOK)->isEnabled());
