@@ -608,6 +608,9 @@ void TSqliteSession::StartTrans()
 {
     if (GetInTrans())
         throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    // An open query holds the snapshot it started on; another program's write since then would refuse this
+    // transaction's writes as locked. Its rest is read first, so the transaction starts on the newest data.
+    Settle();
     Exec("BEGIN IMMEDIATE");
 }
 
