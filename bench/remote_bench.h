@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the remote benchmarks: the servers of scripts/servers.sh, interleaved medians.
 
+#include <remote/connection.h>
+#include <remote/hrcore.h>
 #include <remote/pg/pgsession.h>
 #include <remote/sqlite/sqlitesession.h>
 
@@ -64,5 +66,20 @@ inline qsizetype ReadAll(IDataProvider &p, const QString &sql)
         more = c->Fetch(5, rows);
         n += rows.size();
     }
+    return n;
+}
+
+// Reads a whole result through a remote data core, as a window does: packets of five fetched as the core moves.
+inline qsizetype ReadThroughCore(TCustomRemoteServer &server, const QString &provider, const QString &sql)
+{
+    THrCore core;
+    core.SetRemoteServer(&server);
+    core.SetProviderName(provider);
+    core.SetSQL({sql});
+    core.Open();
+    qsizetype n = 0;
+    for (; !core.IsEOF(); core.Next())
+        ++n;
+    core.Close();
     return n;
 }

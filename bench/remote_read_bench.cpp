@@ -1,5 +1,6 @@
-// Rows per second of a 200,000-row query read through the PostgreSQL provider in packets of five, against
-// psql copying the same rows to /dev/null, on the same server in the same run.
+// Rows per second of a 200,000-row query read in packets of five, through the PostgreSQL provider and through
+// a remote data core moving record by record, against psql copying the same rows to /dev/null, on the same
+// server in the same run.
 #include "remote_bench.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,22 @@ int main(int argc, char **argv)
     });
     std::printf("read 200000 rows: provider %.0f rows/s, psql COPY %.0f rows/s, ratio %.2fx (goal >= 0.5x)\n",
                 200000 / (ours / 1e6), 200000 / (base / 1e6), base / ours);
+    // The program's way: a remote data core over a connection, moving record by record.
+    THRemoteServer server;
+    server.SetComputerName(QStringLiteral("127.0.0.1:%1").arg(BenchPgPort()));
+    const auto [core, base2] = Interleaved(7, [&] {
+        if (ReadThroughCore(server, QStringLiteral("bench_read"), sql) != 200000)
+            std::abort();
+    }, [&] {
+        QProcess psql;
+        psql.setStandardOutputFile(QProcess::nullDevice());
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), conn, QStringLiteral("-c"),
+                                            QStringLiteral("COPY (%1) TO STDOUT").arg(sql)});
+        if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
+            std::abort();
+    });
+    std::printf("read 200000 rows: THrCore %.0f rows/s, psql COPY %.0f rows/s, ratio %.2fx (goal >= 0.5x)\n",
+                200000 / (core / 1e6), 200000 / (base2 / 1e6), base2 / core);
     s->Exec("DROP TABLE bench_read");
     return 0;
 }

@@ -1,5 +1,5 @@
-// 1,000,000 rows read through the embedded SQLite provider in packets of five against a bare sqlite3_step
-// loop over the same statement that touches every value.
+// 1,000,000 rows read in packets of five, through the embedded SQLite provider and through a remote data core
+// moving record by record, against a bare sqlite3_step loop over the same statement that touches every value.
 #include "remote_bench.h"
 
 #include <QCoreApplication>
@@ -36,5 +36,28 @@ int main(int argc, char **argv)
     });
     std::printf("read 1000000 rows from SQLite: provider %.0f ms, bare sqlite3_step %.0f ms, ratio %.2fx (goal >= 0.5x)\n",
                 ours / 1000, base / 1000, base / ours);
+    // The program's way: a remote data core over a connection to the same file, moving record by record.
+    THRemoteServer server;
+    server.Opener = [&](const QString &, const TRemoteSettings &) -> std::unique_ptr<TServerSession> {
+        return std::make_unique<TSqliteSession>(file, 5000);
+    };
+    const auto [core, base2] = Interleaved(5, [&] {
+        if (ReadThroughCore(server, QStringLiteral("big"), QString::fromLatin1(sql)) != 1000000)
+            std::abort();
+    }, [&] {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.Db(), sql, -1, &st, nullptr);
+        qint64 sink = 0, n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sink += sqlite3_column_int64(st, 0) + sqlite3_column_bytes(st, 1) + sqlite3_column_int64(st, 2)
+                    + qint64(sqlite3_column_double(st, 3));
+            ++n;
+        }
+        sqlite3_finalize(st);
+        if (n != 1000000 || sink == 0)
+            std::abort();
+    });
+    std::printf("read 1000000 rows from SQLite: THrCore %.0f ms, bare sqlite3_step %.0f ms, ratio %.2fx (goal >= 0.5x)\n",
+                core / 1000, base2 / 1000, base2 / core);
     return 0;
 }

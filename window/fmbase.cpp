@@ -7,6 +7,10 @@
 #include <frame/log.h>
 #include <gui/application.h>
 #include <gui/helpers.h>
+#include <remote/connection.h>
+#include <remote/hrcore.h>
+#include <remote/hrquery.h>
+#include <remote/settings.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,6 +65,7 @@ QString ProgramDateText(const QString &programFile)
 TfmBase::TfmBase(QWidget *parent) : QWidget(parent, Qt::Window), FParams(TLaunchParams::FromCommandLine())
 {
     RegisterLauncherMessages();
+    InstallRemoteHooks();
     BuildLayout();
     qApp->installEventFilter(this);   // key preview: the window sees its keys before the focused control
 }
@@ -73,6 +78,51 @@ TfmBase::~TfmBase()
 }
 
 TfmBase *TfmBase::MainForm() { return g_mainForm; }
+
+void TfmBase::InstallRemoteHooks()
+{
+    // Once per program: the remote layer tells the launcher through its link and shows refused records in
+    // message boxes of the dialog service.
+    static const bool installed = [] {
+        THMIDASConnection::DefaultTellLauncher() = [](THMIDASConnection *, const QString &ComputerName) {
+            NotifyLauncherServer(ComputerName);
+        };
+        SetReconcileMessageHandler([](const QString &Text) {
+            Dialogs().Message(QApplication::activeWindow(), TMsgDlgType::mtError, Text, mbOK);
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void TfmBase::SetupAPServer()
+{
+    FObjectBroker = SetupServerBroker(FParams, ReadRemoteSettings(), this);
+    if (!FObjectBroker)
+        return;
+    // Every connection of every window goes through the broker from now on; what is open on the old
+    // settings is closed first.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        // Closing a dataset frees the fields it made: the list is checked as it goes.
+        QList<QPointer<QObject>> components;
+        for (QObject *component : window->findChildren<QObject *>())
+            components.append(component);
+        for (const QPointer<QObject> &component : std::as_const(components)) {
+            if (!component)
+                continue;
+            if (auto *core = qobject_cast<THrCore *>(component)) {
+                if (core->Active())
+                    core->SetActive(false);
+            } else if (auto *query = qobject_cast<THrQuery *>(component)) {
+                if (query->Active())
+                    query->Close();
+            } else if (auto *connection = qobject_cast<THMIDASConnection *>(component)) {
+                connection->BindToBroker(FObjectBroker);
+            }
+        }
+    }
+}
 
 void TfmBase::MainFormFailed(const std::exception &E)
 {

@@ -18,6 +18,7 @@
 #include <frame/launchparams.h>
 #include <gui/dialogs.h>
 #include <navigator/navigator.h>
+#include <remote/broker.h>
 
 #include <QPointer>
 #include <QStringList>
@@ -77,6 +78,8 @@ public:
     TStyleSet *StyleSet() const { return FStyleSet.get(); }
     // Launch parameter 6 cut to 63 Big5 bytes (with six or more parameters), else the class's own name.
     QString WindowClassName() const { return FWindowClassName; }
+    // The broker the main window made over the server list; none without listed servers.
+    TSimpleObjectBroker *ObjectBroker() const { return FObjectBroker; }
 
     // Message panel and boxes offered to derived windows.
     void ShowMsg(const QString &Text);
@@ -111,9 +114,10 @@ protected:
     virtual void FirstActivate() {}
     // The window-parameters step, run each time the native window is made.
     virtual void CreateParams();
-    // Reads the application-server list; runs as the last step of the main window's creation. The base has no
-    // server list: the remote data layer overrides it.
-    virtual void SetupAPServer() {}
+    // Reads the application-server list (TALVCFG.ini and the launch parameters), makes the broker "SOB" over
+    // it and binds every connection of the application's windows to it; runs once, as the last step of the
+    // main window's creation. Without listed servers nothing changes.
+    virtual void SetupAPServer();
 
     // The window's reactions to its navigator, its showing, its close request and its idle timer. The base
     // window without a data core does nothing in them; the data handling of the window fills them in.
@@ -137,6 +141,7 @@ protected:
 
 private:
     static void MainFormFailed(const std::exception &E);
+    static void InstallRemoteHooks();
     void BuildLayout();
     // Frees the style set and the shared block; runs in the destructor, so derived windows free their own
     // things in theirs.
@@ -155,4 +160,5 @@ private:
     bool FReadOnly = false;
     QString FWindowClassName;
     TLinkEndpoint *FEndpoint = nullptr;   // child: listens for the launcher under the class name
+    QPointer<TSimpleObjectBroker> FObjectBroker;   // child
 };

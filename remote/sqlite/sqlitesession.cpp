@@ -89,7 +89,9 @@ void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
     case TLiteKind::Time:
     case TLiteKind::DateTime:
         if (type == SQLITE_TEXT) {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            // Stored in the program's text forms (2026/02/28); ISO text (2026-02-28) reads too.
+            const QString t = QString(raw).replace(QLatin1Char('/'), QLatin1Char('-'));
             if (kind == TLiteKind::Date) {
                 const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
                 if (d.isValid())
@@ -103,7 +105,7 @@ void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
                 if (dt.isValid())
                     return void(row.emplaceBack(dt));
             }
-            return void(row.emplaceBack(t));
+            return void(row.emplaceBack(raw));
         }
         break;
     case TLiteKind::Blob:
@@ -120,6 +122,13 @@ void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
         row.emplaceBack(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
         break;
     }
+}
+
+QString storedDate(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
+// Milliseconds only when there are any, so a whole second reads as the time's text form.
+QString storedTime(const QTime &t)
+{
+    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
 int bindValue(sqlite3_stmt *s, int i, const QVariant &v)
@@ -141,12 +150,13 @@ int bindValue(sqlite3_stmt *s, int i, const QVariant &v)
         const QByteArray b = v.toByteArray();
         return sqlite3_bind_blob64(s, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
     }
-    case QMetaType::QDate: return sqlite3_bind_text(s, i, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    case QMetaType::QTime:
-        return sqlite3_bind_text(s, i, v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    // Dates and times in the program's text forms: compared as text they order as the values do, and the
+    // literals query-by-form writes ('2026/02/28', '13:05:09') compare with them as with a server's columns.
+    case QMetaType::QDate: return sqlite3_bind_text(s, i, storedDate(v.toDate()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    case QMetaType::QTime: return sqlite3_bind_text(s, i, storedTime(v.toTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        const QString t = dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+        const QString t = storedDate(dt.date()) + QLatin1Char(' ') + storedTime(dt.time());
         return sqlite3_bind_text(s, i, t.toUtf8().constData(), -1, SQLITE_TRANSIENT);
     }
     default: {
@@ -598,6 +608,9 @@ void TSqliteSession::StartTrans()
 {
     if (GetInTrans())
         throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    // An open query holds the snapshot it started on; another program's write since then would refuse this
+    // transaction's writes as locked. Its rest is read first, so the transaction starts on the newest data.
+    Settle();
     Exec("BEGIN IMMEDIATE");
 }
 
