@@ -46,7 +46,9 @@ void THDBCustomEdit::GetSelection(int &Start, int &End) const
         return;
     const QString shown = displayText();
     const int pos = cursorPosition();
-    if (pos < shown.size())
+    if (Mask().NextEditable(pos) >= Mask().PositionCount())
+        Start = End = Big5::length(shown);   // only fixed characters follow: the caret stands at the end
+    else if (pos < shown.size())
         End = Big5::byteColumn(shown, pos + 1);
 }
 
