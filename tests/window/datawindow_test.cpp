@@ -43,6 +43,7 @@ public:
         lbName = new THLabel(panMain);
         lbName->setText(QStringLiteral("名稱"));
         lbName->setGeometry(20, 20, 80, 28);
+        lbName->StyleLink()->SetControlType(ctIgnore);   // labels carry the neutral look
         edName = Edit<THDBEdit>("name", 60);
         edCode = Edit<THDBEdit>("code", 100);
         edDay = Edit<THCoreDBDateEdit>("day", 140);
@@ -310,10 +311,13 @@ TEST_P(DataWindow, ClosingWithUnsavedChangesAsksAndNoKeepsTheWindowAndItsData)
     EXPECT_EQ(Count(QStringLiteral("name = '改過'")), 0);   // closed without saving
 }
 
-TEST_P(DataWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnectsThemAgain)
+// What the window does whatever its server: one server is enough.
+class EmbeddedWindow : public DataWindow
 {
-    if (!GetParam().Embedded)
-        GTEST_SKIP() << "one server is enough for the timer";
+};
+
+TEST_P(EmbeddedWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnectsThemAgain)
+{
     Make();
     ASSERT_TRUE(W->Conn->Connected());
     EXPECT_TRUE(W->TimerBeDisConn->isActive());   // running since creation
@@ -335,10 +339,8 @@ TEST_P(DataWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnectsThem
     EXPECT_TRUE(W->TimerBeDisConn->isActive());
 }
 
-TEST_P(DataWindow, AProgramWithoutRPOrMCDisconnectsOnlyIfNoActionCameFirst)
+TEST_P(EmbeddedWindow, AProgramWithoutRPOrMCDisconnectsOnlyIfNoActionCameFirst)
 {
-    if (!GetParam().Embedded)
-        GTEST_SKIP() << "one server is enough for the timer";
     Make({"RUN", "x", "測試員", "", "", "KDX0101", "訂單維護", "W"});
     EXPECT_TRUE(W->TimerBeDisConn->isActive());
     Key(Qt::Key_F8);
@@ -347,14 +349,11 @@ TEST_P(DataWindow, AProgramWithoutRPOrMCDisconnectsOnlyIfNoActionCameFirst)
     EXPECT_FALSE(W->Conn->Connected());
 }
 
-TEST_P(DataWindow, ReadOnlyQueryLookSwitchesTheEditsButNotTheLabelOrTheIgnoredScript)
+TEST_P(EmbeddedWindow, ReadOnlyQueryLookSwitchesTheEditsButNotTheLabelOrTheIgnoredScript)
 {
-    if (!GetParam().Embedded)
-        GTEST_SKIP() << "the look is the window's, not the server's";
     Make({"RUN", "x", "測試員", "", "", "KDXRP01", "訂單維護", "WR"});
     EXPECT_TRUE(W->ReadOnly());
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctDisplay);
-    W->lbName->StyleLink()->SetControlType(ctIgnore);
     Key(Qt::Key_F5);
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctInQuery);
     EXPECT_EQ(W->edDay->StyleLink()->ControlType(), ctInQuery);
@@ -368,6 +367,8 @@ TEST_P(DataWindow, ReadOnlyQueryLookSwitchesTheEditsButNotTheLabelOrTheIgnoredSc
 
 INSTANTIATE_TEST_SUITE_P(Servers, DataWindow,
                          testing::Values(WindowBackend{"SQLite", true}, WindowBackend{"PostgreSQL", false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Servers, EmbeddedWindow, testing::Values(WindowBackend{"SQLite", true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
