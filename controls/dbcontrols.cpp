@@ -1,5 +1,6 @@
 #include "dbcontrols.h"
 
+#include <frame/big5.h>
 #include <frame/exceptions.h>
 
 #include <QApplication>
@@ -146,6 +147,32 @@ void TDBEdit::SetReadOnly(bool value)
     setReadOnly(value);
 }
 
+int TDBEdit::MaxLength() const
+{
+    if (FMask.IsMasked())
+        return 0;
+    if (FMaxLength > 0)
+        return FMaxLength;
+    TField *field = Field();
+    return field && field->DataType() == ftString ? field->Size() : 0;
+}
+
+template <class F>
+void TDBEdit::WithinLimit(F &&change)
+{
+    const int max = MaxLength();
+    const QString before = text();
+    const int pos = cursorPosition();
+    change();
+    if (max > 0 && Big5::length(text()) > max && Big5::length(text()) > Big5::length(before)) {
+        FShowing = true;
+        setText(before);
+        setCursorPosition(pos);
+        FShowing = false;
+        QApplication::beep();
+    }
+}
+
 void TDBEdit::Reset()
 {
     FDataLink.Reset();
@@ -200,7 +227,7 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
-    QLineEdit::keyPressEvent(e);
+    WithinLimit([&] { QLineEdit::keyPressEvent(e); });
 }
 
 void TDBEdit::inputMethodEvent(QInputMethodEvent *e)
@@ -213,7 +240,7 @@ void TDBEdit::inputMethodEvent(QInputMethodEvent *e)
             return;
         }
     }
-    QLineEdit::inputMethodEvent(e);
+    WithinLimit([&] { QLineEdit::inputMethodEvent(e); });
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent *e)

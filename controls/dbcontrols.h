@@ -68,6 +68,10 @@ public:
     void SetText(const QString &text);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
+    // In Big5 bytes; without one set, a string field's size. Typing, commits and pastes that would go past it
+    // are refused. 0: no limit (and none under a mask, which has its own).
+    int MaxLength() const;
+    void SetMaxLength(int value) { FMaxLength = qMax(0, value); }
     // Drops what was typed: the field's value is shown again.
     void Reset();
 
@@ -82,8 +86,11 @@ protected:
 private:
     void ApplyMask();
     bool StartEdit();
+    // Runs the platform's handling of a change and takes it back when it went past MaxLength.
+    template <class F> void WithinLimit(F &&change);
 
     QString FEditMask;
+    int FMaxLength = 0;
     TEditMask FMask;
     bool FReadOnly = false;
     bool FShowing = false;   // the program is writing the text: not a user's change

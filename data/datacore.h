@@ -101,6 +101,8 @@ public:
     TCoreDesigner *Designer() const { return FDesigner.get(); }
 
     TCustomUSER *USERMan() const { return FUSERMan; }
+    // Not owned: dropped when it goes. A dataset that checks rights itself declares a property "USERMan"
+    // (Q_PROPERTY of type TCustomUSER *) and receives the user manager through it.
     void SetUSERMan(TCustomUSER *u);
 
     // The current data source: the internal one (named "DataSource") unless another was set.

@@ -5,6 +5,7 @@
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <controls/dbcontrols.h>
+#include <frame/big5.h>
 #include <data/clientdataset.h>
 #include <data/memprovider.h>
 
@@ -74,6 +75,37 @@ TEST_F(DBControls, EditShowsTheCurrentRecordAndWritesWhatWasTypedWhenLeft)
     other->setFocus();
     EXPECT_EQ(F("NAME")->AsString(), "Leeds");
     EXPECT_FALSE(ds.Modified());
+}
+
+TEST_F(DBControls, EditTakesNoMoreBig5BytesThanTheFieldHolds)
+{
+    auto *name = Bound<TDBEdit>("NAME");   // 20 bytes
+    form.Show();
+    name->setFocus();
+    name->selectAll();
+    TEntryForm::Commit(name, QString(11, QChar(0x738B)));   // 22 bytes: refused whole
+    EXPECT_EQ(name->text(), "王小明");
+    name->selectAll();
+    TEntryForm::Commit(name, QString(10, QChar(0x738B)));
+    EXPECT_EQ(name->text(), QString(10, QChar(0x738B)));
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, "a");
+    EXPECT_EQ(Big5::length(name->text()), 20);
+    EXPECT_EQ(name->MaxLength(), 20);
+}
+
+TEST_F(DBControls, AValueTheFieldRefusesKeepsTheFocusInTheEdit)
+{
+    auto *amount = Bound<TDBEdit>("ID");
+    auto *other = form.Add<QLineEdit>();
+    form.Show();
+    amount->setFocus();
+    QTest::keyClick(amount, Qt::Key_End);
+    QTest::keyClicks(amount, "x");
+    other->setFocus();
+    ASSERT_EQ(dialogs.Messages.size(), 1);   // the field's conversion error, shown
+    EXPECT_EQ(QApplication::focusWidget(), amount);
+    EXPECT_EQ(F("ID")->AsInteger(), 1);
 }
 
 TEST_F(DBControls, ADatasetThatCannotChangeTakesNoTyping)
