@@ -125,9 +125,10 @@ void TfmBase1::CreatePages()
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    // The caption font comes before the tabs, so the tabs are measured once, in the font they show in.
+    setTabCaptionFont(HPageControl1, tabFont);
     HPageControl1->addTab(TabSheet1, EntryText::Page1());
     HPageControl1->addTab(TabSheet2, EntryText::Page2());
-    setTabCaptionFont(HPageControl1, tabFont);
 
     // The inner page control keeps to the bottom of its page whatever the page's height.
     auto *page2 = new QVBoxLayout(TabSheet2);
@@ -141,9 +142,9 @@ void TfmBase1::CreatePages()
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     TabSheet4 = new QWidget;
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    setTabCaptionFont(HPageControl2, tabFont);
     HPageControl2->addTab(TabSheet3, EntryText::PageItems());
     HPageControl2->addTab(TabSheet4, EntryText::PageSampling());
-    setTabCaptionFont(HPageControl2, tabFont);
 }
 
 void TfmBase1::CreateFields()
@@ -156,8 +157,9 @@ void TfmBase1::CreateFields()
         label->setObjectName(QStringLiteral("Label%1").arg(++labels));
         label->setText(c.Label());
         label->StyleLink()->SetControlType(ctIgnore);
-        label->adjustSize();
-        label->setGeometry(c.LabelPos.x(), c.LabelPos.y(), label->width(), kLabelHeight);
+        // Sized to its caption once the style set has given it its font (FormCreate): measuring it now,
+        // in the page's font, would be thrown away.
+        label->move(c.LabelPos);
 
         const TFieldInfo *field = c.Field;
         QWidget *w = nullptr;

@@ -11,10 +11,28 @@ void makeFixed(QTableWidgetItem *item, const QPalette &palette)
     item->setFlags(Qt::ItemIsEnabled);
     item->setBackground(palette.button());
 }
+
+// The header row has a fixed height and fixed column widths, so the size of a section's contents is
+// never shown: the toolkit would measure each caption in a bold face of its own for a size it then
+// overrides, every time the grid lays itself out.
+class TFixedHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        return {sectionSize(logicalIndex), TTestItemGrid::kRowHeight};
+    }
+};
 } // namespace
 
-TTestItemGrid::TTestItemGrid(QWidget *parent) : QTableWidget(0, 3, parent)
+// The columns come once the header is in place, so the grid's first layout already uses it.
+TTestItemGrid::TTestItemGrid(QWidget *parent) : QTableWidget(0, 0, parent)
 {
+    setHorizontalHeader(new TFixedHeader(Qt::Horizontal, this));
+    setColumnCount(3);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setWordWrap(false);

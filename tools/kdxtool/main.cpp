@@ -1,7 +1,10 @@
 // kdxtool: reads, writes and prints exchange files without a screen.
 #include "commands.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTextStream>
 
 #include <cstdio>
@@ -18,12 +21,29 @@ int usage()
 }
 } // namespace
 
+// Printing needs fonts and the GUI library; the file commands stand on the Core library alone, so the
+// printing is a program of its own beside this one, run with the same arguments and output streams.
+int runPdf(const QStringList &args)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kdxtool-pdf"));
+    if (!QFileInfo(program).isExecutable()) {
+        QTextStream(stderr) << "kdxtool: " << program << " is missing\n";
+        return 1;
+    }
+    QProcess pdf;
+    pdf.setProcessChannelMode(QProcess::ForwardedChannels);
+    pdf.setInputChannelMode(QProcess::ForwardedInputChannel);
+    pdf.start(program, args);
+    if (!pdf.waitForFinished(-1) || pdf.exitStatus() != QProcess::NormalExit) {
+        QTextStream(stderr) << "kdxtool: " << program << " failed\n";
+        return 1;
+    }
+    return pdf.exitCode();
+}
+
 int main(int argc, char **argv)
 {
-    // Printing needs fonts, hence a GUI application, but never a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();
@@ -35,6 +55,6 @@ int main(int argc, char **argv)
     if (cmd == QLatin1String("copy"))
         return cmdCopy(args);
     if (cmd == QLatin1String("pdf"))
-        return cmdPdf(args);
+        return runPdf(args);
     return usage();
 }

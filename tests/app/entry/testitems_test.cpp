@@ -63,6 +63,12 @@ TEST_F(TestItemList, GridSettings)
     EXPECT_FALSE(g->wordWrap());
     EXPECT_FALSE(g->horizontalHeader()->sectionsMovable());
     EXPECT_EQ(g->horizontalHeader()->height(), 26);
+    // The fixed row keeps its three columns at their widths, whatever their captions measure.
+    ASSERT_EQ(g->columnCount(), 3);
+    g->SetCells(2, 0, QStringLiteral("試驗項目名稱試驗項目名稱試驗項目名稱試驗項目名稱試驗項目名稱試驗項目名稱試驗項目名稱"));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(g->horizontalHeader()->sectionSize(c), TTestItemGrid::kColumnWidths[c]) << c;
+    EXPECT_EQ(g->horizontalHeader()->height(), 26);
 }
 
 TEST_F(TestItemList, AddThreeItems)
