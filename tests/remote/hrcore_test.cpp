@@ -418,6 +418,29 @@ TEST_P(RemoteCore, TransactionStepsRunOnlyWhenTheyMeanSomethingAndASaveAfterADis
     EXPECT_EQ(Count(QStringLiteral("SELECT qty FROM hr_items WHERE id = 1")), 2);
 }
 
+// A core left open at its first packet does not stop another core's save on the same connection, and the
+// commit does not cut the open one short.
+TEST_P(RemoteCore, AnOpenQueryDoesNotStopASaveOnTheSameConnection)
+{
+    Exec(QStringLiteral("DROP TABLE IF EXISTS hr_items"));
+    Exec(QStringLiteral("CREATE TABLE hr_items (id INTEGER PRIMARY KEY, code VARCHAR(10) NOT NULL UNIQUE, name VARCHAR(20), qty INTEGER)"));
+    Exec(QStringLiteral("INSERT INTO hr_items SELECT g, 'C' || g, 'n', g FROM (WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL "
+                        "SELECT g + 1 FROM s WHERE g < 1000) SELECT g FROM s) AS t"));
+    THrCore *reader = Core("reader", "hr_items", QStringLiteral("SELECT id FROM hr_items ORDER BY id"));
+    THrCore *writer = Core("writer", "hr_items", QStringLiteral("SELECT * FROM hr_items WHERE id = 1"));
+    reader->SetActive(true);
+    EXPECT_EQ(reader->DataSet()->RecordCount(), 5);
+    writer->SetActive(true);
+    writer->EditRecord();
+    F(writer, "qty")->SetAsInteger(-5);
+    writer->PostRecord();
+    writer->TransactSave();
+    EXPECT_EQ(Count(QStringLiteral("SELECT qty FROM hr_items WHERE id = 1")), -5);
+    const QStringList ids = Column(reader, "id");
+    ASSERT_EQ(ids.size(), 1000);
+    EXPECT_EQ(ids.last(), QStringLiteral("1000"));
+}
+
 // The blank query record, a condition per control and the statement run by the core, as query entry does.
 struct QueryEntry {
     THrCore *Core;
