@@ -31,6 +31,10 @@ public:
     // stays entered.
     void TakeBack(QWidget *target);
 
+    // A focus-out to another window, a popup or nothing leaves the control entered but away: the next focus-in
+    // of another widget of its window (a focus move after a message box, made while the window was inactive)
+    // is its leaving, run then as a focus-out of 'target' before that widget hears of its focus.
+
     // The steps of a control's focus-out that the leaving runs.
     struct TLeaveSteps {
         std::function<bool()> Check;     // the filling and the leaving check: true lets the focus go

@@ -82,6 +82,14 @@ protected:
         w->EditToGrid(true);
     }
     QString msg() const { return w->panMsg->Caption(); }
+    // What the window system does after a real box closed: the window becomes active again.
+    void activateAfterBoxes()
+    {
+        for (int i = 0; i < 4 && QApplication::activeWindow() != w.get(); ++i) {
+            QApplication::setActiveWindow(w.get());
+            (void)QTest::qWaitForWindowActive(w.get(), 200);
+        }
+    }
 };
 
 } // namespace
@@ -338,6 +346,68 @@ TEST_F(EntryWindow, SaveWithTheNumberStillFocusedStopsAtThePayerNumber)
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入付款公司統一編號!"));
     EXPECT_TRUE(hasFocus(w->HEdit11));
     EXPECT_EQ(w->HEdit11->Text(), "12345678");
+}
+
+// A real message box takes the focus from the field being typed into; the check's focus move that follows
+// the box is still that field's leaving, with its defaults and its own check.
+TEST_F(EntryWindow, FocusMoveAfterARealBoxLeavesTheFieldTypedInto)
+{
+    struct Row {
+        const char *name;
+        std::function<QWidget *(TfmBase1 &)> field;
+        QString typed;
+        std::function<void(TfmBase1 &)> prepare;
+        QStringList messages;
+        std::function<QWidget *(TfmBase1 &)> focus;
+        std::function<void(TfmBase1 &)> check;
+    };
+    const Row rows[] = {
+        {"number", [](TfmBase1 &f) { return f.HEdit1; }, "12345678", [](TfmBase1 &f) { f.HEdit11->SetText(QString()); },
+         {"請輸入付款公司統一編號!"}, [](TfmBase1 &f) { return f.HEdit11; },
+         [](TfmBase1 &f) { EXPECT_EQ(f.HEdit11->Text(), "12345678"); }},
+        {"name", [](TfmBase1 &f) { return f.HEdit2; }, QStringLiteral("乙公司"), [](TfmBase1 &f) { f.HEdit12->SetText(QString()); },
+         {"請輸入付款公司名稱!"}, [](TfmBase1 &f) { return f.HEdit12; },
+         [](TfmBase1 &f) { EXPECT_EQ(f.HEdit12->Text(), QStringLiteral("乙公司")); }},
+        {"bad code", [](TfmBase1 &f) { return f.HCodeBox1; }, "9", [](TfmBase1 &f) { f.HEdit11->SetText(QString()); },
+         {"請輸入付款公司統一編號!", "代碼不存在，請重新輸入！"}, [](TfmBase1 &f) { return f.HCodeBox1; },
+         [](TfmBase1 &f) { EXPECT_EQ(f.HCodeBox1->Text(), "9"); }},
+    };
+    dialogs.RealBoxes = true;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Open();
+        fillRequired();
+        r.prepare(*w);
+        w->HPageControl1->setCurrentWidget(w->TabSheet1);
+        QWidget *field = r.field(*w);
+        field->setFocus();
+        if (auto *box = qobject_cast<THCodeBox *>(field))
+            box->SetText(QString());
+        else
+            static_cast<THEdit *>(field)->SetText(QString());
+        typeText(focused(), r.typed);
+        dialogs.Messages.clear();
+        click(w->SpeedButton2);
+        activateAfterBoxes();
+        EXPECT_EQ(dialogs.Texts(), r.messages);
+        EXPECT_TRUE(hasFocus(r.focus(*w)));
+        r.check(*w);
+    }
+}
+
+// After the check's message the empty date field has the focus with the caret on its first position.
+TEST_F(EntryWindow, DigitsTypedAtOnceAfterTheDateMessageGoIn)
+{
+    dialogs.RealBoxes = true;
+    fillRequired();
+    w->HRadioGroup1->SetItemIndex(1);
+    w->HRadioGroup1Click(w->HRadioGroup1);
+    click(w->SpeedButton2);
+    activateAfterBoxes();
+    ASSERT_EQ(dialogs.LastText(), QStringLiteral("請輸入預定取樣日期!"));
+    ASSERT_TRUE(hasFocus(w->HMaskEdit1));
+    QTest::keyClicks(focused(), "1120304");
+    EXPECT_EQ(w->HMaskEdit1->Text(), "1120304");
 }
 
 TEST_F(EntryWindow, BlanksOnlyPassTheCheck)
