@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -408,6 +409,27 @@ TEST_F(EntryWindow, DigitsTypedAtOnceAfterTheDateMessageGoIn)
     ASSERT_TRUE(hasFocus(w->HMaskEdit1));
     QTest::keyClicks(focused(), "1120304");
     EXPECT_EQ(w->HMaskEdit1->Text(), "1120304");
+}
+
+// A date with an empty required position keeps its page when another page's tab is clicked, with one message;
+// a whole date lets the page go and the focus comes into the page shown.
+TEST_F(EntryWindow, ClickedTabWaitsForTheFieldBeingLeft)
+{
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    w->HPageControl2->setCurrentWidget(w->TabSheet4);
+    w->HMaskEdit1->setFocus();
+    QTest::keyClicks(focused(), "1120");
+    QTabBar *tabs = w->HPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet2);
+    EXPECT_EQ(w->HPageControl2->currentWidget(), w->TabSheet4);
+    EXPECT_EQ(focused(), w->HMaskEdit1);
+    EXPECT_EQ(dialogs.Messages.size(), 1);
+    QTest::keyClicks(focused(), "304");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_TRUE(hasFocus(w->TabSheet1));
+    EXPECT_EQ(dialogs.Messages.size(), 1);
 }
 
 TEST_F(EntryWindow, BlanksOnlyPassTheCheck)
