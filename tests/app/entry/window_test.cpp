@@ -24,7 +24,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -430,6 +432,46 @@ TEST_F(EntryWindow, ClickedTabWaitsForTheFieldBeingLeft)
     EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet1);
     EXPECT_TRUE(hasFocus(w->TabSheet1));
     EXPECT_EQ(dialogs.Messages.size(), 1);
+}
+
+// Characters code page 950 cannot hold are refused in the window's own fields only: another window of the
+// program (the file dialog's name field) takes them.
+TEST_F(EntryWindow, OnlyTheWindowsOwnFieldsRefuseCharactersOutsideBig5)
+{
+    auto typeChars = [](QWidget *target, const QString &text) {
+        for (QChar c : text) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    };
+    const QString name = QStringLiteral("Müller");
+    ASSERT_FALSE(Big5::canEncode(name));
+    QTemporaryDir dir;
+    QFileDialog dlg(w.get(), QString(), dir.path());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto *fileName = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(fileName);
+    fileName->setFocus();
+    typeChars(fileName, name);
+    EXPECT_EQ(fileName->text(), name);
+    EXPECT_TRUE(msg().isEmpty());
+    dlg.hide();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (QLineEdit *field : std::initializer_list<QLineEdit *>{w->HEdit3, w->HCodeBox4->Edit(), w->HMaskEdit1}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        w->ShowMsg(QString());
+        field->setFocus();
+        typeChars(field, QStringLiteral("ü"));
+        EXPECT_EQ(msg(), EntryText::Unencodable());
+        EXPECT_FALSE(field->text().contains(u'ü'));
+    }
 }
 
 TEST_F(EntryWindow, BlanksOnlyPassTheCheck)
