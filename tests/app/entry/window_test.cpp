@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputMethodEvent>
@@ -472,6 +474,24 @@ TEST_F(EntryWindow, OnlyTheWindowsOwnFieldsRefuseCharactersOutsideBig5)
         EXPECT_EQ(msg(), EntryText::Unencodable());
         EXPECT_FALSE(field->text().contains(u'ü'));
     }
+}
+
+// The window's keys work while a code box's list is open: F2 clears, F12 closes.
+TEST_F(EntryWindow, HotKeysWorkWithAnOpenList)
+{
+    w->HEdit2->SetText(QStringLiteral("甲公司"));
+    QComboBox *combo = w->HCodeBox1->ComboBox();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(focused(), Qt::Key_F2);
+    EXPECT_TRUE(w->HEdit2->Text().isEmpty());
+    EXPECT_FALSE(combo->view()->isVisible());
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(focused(), Qt::Key_F12);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(EntryWindow, BlanksOnlyPassTheCheck)
