@@ -39,10 +39,12 @@ public:
         std::function<void()> Exit;      // OnExit, after a leaving that was let go; may be empty
     };
     // The leaving of every entry control, run on a focus-out of 'control'. Not entered: nothing happens. To
-    // another window, a popup or nothing: no leaving, the platform's focus-out only. Otherwise the control is
-    // left and Check runs while the leaving scope lasts; a refusal takes the focus back to 'target', a pass
-    // hands on the focus-out and then runs Exit. A Check that throws still hands on the focus-out, then the
-    // error goes on. Returns true when the focus-out must not reach the platform control (refused, or the
+    // another window, a popup or nothing: no leaving, the platform's focus-out only; the control stays entered
+    // but away, and the next focus-in of another widget of its window (a focus move made behind a message box)
+    // is its leaving, run as a focus-out of 'target' before that widget hears of its focus. Otherwise the
+    // control is left and Check runs while the leaving scope lasts; a refusal takes the focus back to 'target',
+    // a pass hands on the focus-out and then runs Exit. A Check that throws still hands on the focus-out, then
+    // the error goes on. Returns true when the focus-out must not reach the platform control (refused, or the
     // control went away meanwhile).
     bool Leaving(QWidget *control, QWidget *target, const TLeaveSteps &steps);
 

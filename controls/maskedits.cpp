@@ -5,6 +5,7 @@
 #include <frame/big5.h>
 #include <frame/exceptions.h>
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -154,5 +155,16 @@ void THCustomMaskEdit::mousePressEvent(QMouseEvent *e)
         const int limit = FMask.CaretLimit(displayText());
         if (cursorPosition() > limit)
             setCursorPosition(limit);
+    });
+}
+
+void THCustomMaskEdit::focusInEvent(QFocusEvent *e)
+{
+    THCustomEdit::focusInEvent(e);
+    Guarded(this, [&] {
+        // Typing goes in at the first position of an empty field, however the focus came (a click then places
+        // the caret the same way).
+        if (IsMasked() && FMask.IsEmptyDisplay(displayText()) && !hasSelectedText())
+            setCursorPosition(FMask.CaretLimit(displayText()));
     });
 }

@@ -47,6 +47,8 @@ protected:
     void DoEnter() override;
     // A click beyond the typed text puts the caret where typing goes on (in an empty field, its first position).
     void mousePressEvent(QMouseEvent *e) override;
+    // A focus the program moves into an empty field puts the caret on its first position, as Tab does.
+    void focusInEvent(QFocusEvent *e) override;
 
 private:
     TEditMask FMask;

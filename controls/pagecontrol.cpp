@@ -5,12 +5,17 @@
 #include <frame/exceptions.h>
 #include <gui/application.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyle>
 #include <QTabBar>
+#include <QWheelEvent>
 
 // The tab bar paints the platform's tabs first; the active one is then drawn again over them.
 class THPageTabBar : public QTabBar
@@ -26,6 +31,24 @@ protected:
             QPainter p(this);
             FOwner->DrawActiveTab(p);
         });
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        const int index = e->button() == Qt::LeftButton ? tabAt(e->position().toPoint()) : -1;
+        if (index < 0 || index == currentIndex() || !isTabEnabled(index)) {
+            QTabBar::mousePressEvent(e);
+            return;
+        }
+        e->accept();
+        Guarded(FOwner, [&] { FOwner->UserChange([&] { QTabBar::mousePressEvent(e); }); });
+    }
+    void wheelEvent(QWheelEvent *e) override
+    {
+        Guarded(FOwner, [&] { FOwner->UserChange([&] { QTabBar::wheelEvent(e); }); });
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        Guarded(FOwner, [&] { FOwner->UserChange([&] { QTabBar::keyPressEvent(e); }); });
     }
     // Hiding or showing a tab directly on the platform's API renumbers the tabs too.
     void tabLayoutChange() override
@@ -176,6 +199,66 @@ void THPageControl::tabRemoved(int index)
     UpdateTabImages();
 }
 
+void THPageControl::keyPressEvent(QKeyEvent *e)
+{
+    const int key = e->key();
+    const bool changesPage = (e->modifiers() & Qt::ControlModifier) && count() > 1 &&
+                             (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
+                              key == Qt::Key_PageDown);
+    if (!changesPage) {
+        QTabWidget::keyPressEvent(e);
+        return;
+    }
+    Guarded(this, [&] { UserChange([&] { QTabWidget::keyPressEvent(e); }); });
+}
+
+void THPageControl::UserChange(const std::function<void()> &platform)
+{
+    QWidget *page = currentWidget();
+    QWidget *focused = QApplication::focusWidget();
+    const bool fromPage = page && focused && page->isAncestorOf(focused);
+    if (fromPage) {
+        // The tabs take the focus, as a click on them does on the platform; a field that refuses takes it back.
+        FTabBar->setFocus(Qt::MouseFocusReason);
+        if (QApplication::focusWidget() != FTabBar)
+            return;
+    }
+    QPointer<THPageControl> self(this);
+    FUserChange = true;
+    struct TEnd {
+        QPointer<THPageControl> &self;
+        ~TEnd()
+        {
+            if (self)
+                self->FUserChange = false;
+        }
+    } end{self};
+    const int before = currentIndex();
+    platform();
+    if (self && fromPage && QApplication::focusWidget() == FTabBar && currentIndex() != before)
+        FocusIntoPage();
+}
+
+void THPageControl::FocusIntoPage()
+{
+    QWidget *page = currentWidget();
+    if (!page)
+        return;
+    // The field the page had last, else its first tab stop; a page without one leaves the focus on the tabs.
+    QWidget *target = page->focusWidget();
+    if (!target || !target->isVisible() || !target->isEnabled()) {
+        target = nullptr;
+        for (QWidget *w = FTabBar->nextInFocusChain(); w && w != FTabBar; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+                w->isVisibleTo(page) && w->isEnabled()) {
+                target = w;
+                break;
+            }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void THPageControl::Change()
 {
     struct Flag {
@@ -184,7 +267,7 @@ void THPageControl::Change()
         ~Flag() { f = false; }
     } inChange(FInChange);
     // The change arrives through the tab bar's signal: an error must not unwind through Qt's emission.
-    if (OnChange)
+    if (OnChange && FUserChange)
         Guarded(this, [this] { OnChange(this); });
     // The active tab is drawn now, in one paint; the full repaint asked for next comes later.
     if (FTabBar->isVisible())

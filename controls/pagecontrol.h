@@ -61,7 +61,8 @@ public:
     // Called by a form once it is built: the active tab is drawn again.
     void Loaded();
 
-    // The active page changed.
+    // The user changed the page (a tab clicked, the wheel over the tabs, the keys of the tabs); a page the
+    // program shows, inserts or removes fires nothing.
     std::function<void(QObject *Sender)> OnChange;
 
     // Draws the active tab on the tab bar; the bar calls it after its own painting.
@@ -71,6 +72,8 @@ public:
 
 protected:
     virtual void Change();
+    // Ctrl+Tab and Ctrl+PageUp/PageDown from inside a page are the user's changes too.
+    void keyPressEvent(QKeyEvent *e) override;
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
 
@@ -79,6 +82,11 @@ private:
     void ImageListChange(TImageList *list);
     void TabLayoutChanged();
     void RepaintTabs();
+    // A change of the page by the user, run by 'platform' (the tab bar's or the control's own handling). A
+    // field of the page being left is left first, while it is still shown, so its check is asked: a refusal
+    // keeps the page. The focus that left the page goes into the page shown.
+    void UserChange(const std::function<void()> &platform);
+    void FocusIntoPage();
 
     THPageTabBar *FTabBar;
     QFont FTabFont;
@@ -86,5 +94,6 @@ private:
     TImageList *FImages = nullptr;      // kept valid by its destroyed connection
     QList<int> FShownImages;            // the image each page shows now, -1 for none
     bool FInChange = false;
+    bool FUserChange = false;
     bool FUpdatingImages = false;
 };

@@ -26,6 +26,7 @@ void TClientDataSet::InternalOpen()
     FStore.clear();
     FOrder->clear();
     FLog.clear();
+    FHeld.clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
@@ -42,6 +43,7 @@ void TClientDataSet::InternalClose()
     FAllFetched = true;
     FOrder->clear();
     FLog.clear();
+    FHeld.clear();
     FStore.clear();
     FPacket.clear();
     FChangeCount = FHidden = FDropped = 0;
@@ -94,6 +96,7 @@ int TClientDataSet::GetNextPacket()
 
 void TClientDataSet::Log(TRecord *r)
 {
+    r->Sent = false;   // changed again: what was sent is no longer the record
     if (!r->Logged) {
         r->Logged = true;
         FLog.push_back(r);
@@ -163,6 +166,8 @@ QList<TRecordUpdate> TClientDataSet::Delta() const
 {
     QList<TRecordUpdate> delta;
     for (TRecord *r : FLog) {
+        if (r->Sent)
+            continue;
         switch (r->Status) {
         case usModified: delta.append({ukModify, r->Original, r->Values}); break;
         case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
@@ -188,6 +193,7 @@ void TClientDataSet::Merge(TRecord *r)
 
 void TClientDataSet::Revert(TRecord *r)
 {
+    r->Sent = false;
     switch (r->Status) {
     case usModified:
         r->Values = r->Original;
@@ -261,6 +267,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     delta.reserve(FChangeCount);
     entries.reserve(size_t(FChangeCount));
     for (TRecord *r : FLog) {
+        if (r->Sent)
+            continue;
         switch (r->Status) {
         case usModified: delta.append({ukModify, r->Original, r->Values}); break;
         case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
@@ -269,6 +277,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         }
         entries.push_back(r);
     }
+    if (delta.isEmpty())
+        return 0;
     QList<TReconcileError> errors;
     const int refused = provider->ApplyUpdates(FProviderFields, delta, maxErrors, errors);
     std::unordered_set<int> refusedIndex;
@@ -277,8 +287,14 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     const bool overLimit = maxErrors >= 0 && refused > maxErrors;
     if (!overLimit)
         for (size_t i = 0; i < entries.size(); ++i)
-            if (!refusedIndex.count(int(i)))
-                Merge(entries[i]);
+            if (!refusedIndex.count(int(i))) {
+                if (FHoldApplied) {
+                    entries[i]->Sent = true;
+                    FHeld.push_back(entries[i]);
+                } else {
+                    Merge(entries[i]);
+                }
+            }
     bool asking = true;
     for (const TReconcileError &e : errors) {
         if (!asking || e.Index < 0 || e.Index >= int(entries.size()))
@@ -301,11 +317,27 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     return refused;
 }
 
+void TClientDataSet::ReleaseHeld(bool applied)
+{
+    std::vector<TRecord *> held;
+    held.swap(FHeld);
+    for (TRecord *r : held) {
+        if (applied && r->Sent)
+            Merge(r);
+        r->Sent = false;
+    }
+    if (applied && !held.empty() && Active())
+        Compact();
+}
+
 void TClientDataSet::CancelUpdates()
 {
     if (!Active())
         return;
     Cancel();
+    for (TRecord *r : FHeld)
+        r->Sent = false;
+    FHeld.clear();
     for (TRecord *r : FLog)
         Revert(r);
     FChangeCount = 0;

@@ -75,6 +75,12 @@ public:
     int ApplyUpdates(int maxErrors);
     // Drops every change: the records return to their values as fetched (or last applied).
     void CancelUpdates();
+    // Inside a server transaction: records the provider took stay in the change log, marked as sent and not
+    // sent again, until ReleaseHeld(true) takes them as applied (the transaction was committed) or
+    // ReleaseHeld(false) leaves them changed, so the next save sends them again (it was rolled back).
+    void SetHoldApplied(bool hold) { FHoldApplied = hold; }
+    bool HoldApplied() const { return FHoldApplied; }
+    void ReleaseHeld(bool applied);
     // The change log as the provider would receive it, in the order the records were first changed.
     QList<TRecordUpdate> Delta() const;
     TUpdateStatus UpdateStatus() const;
@@ -107,6 +113,7 @@ private:
         TUpdateStatus Status = usUnmodified;
         bool Hidden = false;     // deleted (awaiting apply) or dropped
         bool Logged = false;
+        bool Sent = false;       // taken by the provider inside a transaction not yet committed
     };
     TRecord *NewRecord();
     void Log(TRecord *r);
@@ -129,5 +136,7 @@ private:
     int FChangeCount = 0;
     int FHidden = 0;
     int FDropped = 0;                             // hidden records that no longer belong in the order
+    bool FHoldApplied = false;
+    std::vector<TRecord *> FHeld;                 // sent inside the open transaction
     QList<TProviderRow> FPacket;
 };

@@ -43,8 +43,9 @@ constexpr ButtonInfo kButtons[NavButtonCount] = {
 
 TButtonID IdOf(int i) { return TButtonID(i); }
 
-// The button's own flag: a bar that is itself disabled does not make its buttons count as disabled here.
-bool OwnEnabled(const QWidget *w) { return !w->testAttribute(Qt::WA_Disabled); }
+// The widget's own enabled flag: a disabled parent (the bar for its buttons, the window for the bar) does not
+// clear it. Qt's disabled state is inherited; only the explicit setEnabled(false) forces it.
+bool OwnEnabled(const QWidget *w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
 
 bool CanFocus(const QWidget *w)
 {

@@ -144,26 +144,51 @@ IDataBase *THrCore::DataBase() const
     return FRemoteServer ? FRemoteServer->GetDataBase() : nullptr;
 }
 
+namespace {
+// This core and every remote core below it.
+template <typename F> void ForTree(THCustomCore *core, F &&f)
+{
+    if (auto *remote = qobject_cast<THrCore *>(core))
+        f(remote);
+    for (THCustomCore *detail : core->Details())
+        ForTree(detail, f);
+}
+} // namespace
+
 void THrCore::StartTransaction()
 {
     // Changes travel over the connection anyway: connecting first keeps a save after an idle disconnect inside
     // its server transaction.
     if (FRemoteServer)
         FRemoteServer->SetConnected(true);
-    if (IDataBase *db = DataBase(); db && !db->GetInTrans())
+    if (IDataBase *db = DataBase(); db && !db->GetInTrans()) {
         db->StartTrans();
+        // What the server takes inside the transaction stays in the change logs until it is committed: a
+        // rollback leaves every change of the tree to be sent again.
+        ForTree(this, [](THrCore *c) { c->DataSet()->SetHoldApplied(true); });
+    }
 }
 
 void THrCore::Commit()
 {
-    if (IDataBase *db = DataBase(); db && db->GetInTrans())
+    if (IDataBase *db = DataBase(); db && db->GetInTrans()) {
         db->CommitTrans();
+        ForTree(this, [](THrCore *c) {
+            c->DataSet()->SetHoldApplied(false);
+            c->DataSet()->ReleaseHeld(true);
+        });
+    }
 }
 
 void THrCore::Rollback()
 {
     if (IDataBase *db = DataBase(); db && db->GetInTrans())
         db->RollbackTrans();
+    // Also after a commit that failed, which ended the transaction on the server.
+    ForTree(this, [](THrCore *c) {
+        c->DataSet()->SetHoldApplied(false);
+        c->DataSet()->ReleaseHeld(false);
+    });
 }
 
 void THrCore::ApplyChanges()

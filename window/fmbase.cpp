@@ -14,8 +14,10 @@
 #include <remote/hrquery.h>
 #include <remote/settings.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,16 @@ void CollectComponents(const QObject *parent, QObjectList &out)
 TStyleLink *StyleLinkOf(const QObject *component)
 {
     return qobject_cast<TStyleLink *>(GetPropObject(component, "StyleLink"));
+}
+
+// The combo box whose open list 'w' is in, or nullptr: the list is a popup window of its own, but its keys are
+// the window's as the combo box's are.
+QComboBox *comboOfList(const QWidget *w)
+{
+    const QWidget *popup = w->window();
+    if (popup->windowType() != Qt::Popup)
+        return nullptr;
+    return qobject_cast<QComboBox *>(popup->parentWidget());
 }
 
 // Labels and control grids keep their own look in read-only mode and during query entry.
@@ -399,6 +411,15 @@ bool TfmBase::FormKeyDown(QKeyEvent *event)
     return NAV->ProcessHotKey(key, shift);
 }
 
+QAction *TfmBase::ShortcutAction(const QKeyEvent *event) const
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction *action : actions())
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return action;
+    return nullptr;
+}
+
 bool TfmBase::event(QEvent *event)
 {
     switch (event->type()) {
@@ -422,10 +443,24 @@ bool TfmBase::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         // A key that the focused control passes on to its parents comes by again: take it once only.
         const QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (w == target && w->window() == this &&
-            Guarded(this, false, [&] { return FormKeyDown(static_cast<QKeyEvent *>(event)); })) {
-            event->accept();
-            return true;
+        QPointer<QComboBox> list = comboOfList(w);
+        const QWidget *owner = list ? list->window() : w->window();
+        if (w == target && owner == this) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            bool taken = Guarded(this, false, [&] { return FormKeyDown(key); });
+            // The window's own shortcuts do not reach it from the list's window: the list closes and they run.
+            if (!taken && list)
+                if (QAction *action = ShortcutAction(key)) {
+                    list->hidePopup();
+                    action->trigger();
+                    taken = true;
+                }
+            if (taken) {
+                if (list)
+                    list->hidePopup();
+                event->accept();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+class QAction;
+class QKeyEvent;
 class TSharedMemory;
 class TLinkEndpoint;
 
@@ -158,6 +160,8 @@ private:
     void EnterReadOnlyMode();
     void FormActivate();
     bool FormKeyDown(QKeyEvent *event);
+    // The window's enabled action whose shortcut the key is, or nullptr.
+    QAction *ShortcutAction(const QKeyEvent *event) const;
 
     bool FFirstActivate = false;
     std::unique_ptr<TStyleSet> FStyleSet;

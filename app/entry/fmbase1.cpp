@@ -169,7 +169,7 @@ void TfmBase1::CreateFields()
             e->SetMaxLength(c.MaxLength());
             e->SetAutoSkip(false);
             e->StyleLink()->SetControlType(c.Type());
-            e->installEventFilter(this);
+            CheckTypedCharacters(e);
             w = e;
             break;
         }
@@ -178,7 +178,7 @@ void TfmBase1::CreateFields()
             e->SetEditMask(QStringLiteral("!999/99/00;0;_"));
             e->SetAutoSkip(false);
             e->StyleLink()->SetControlType(c.Type());
-            e->installEventFilter(this);
+            CheckTypedCharacters(e);
             w = e;
             break;
         }
@@ -197,7 +197,7 @@ void TfmBase1::CreateFields()
             b->SetAutoSkip(false);
             b->SetComboBoxColor(clSilver);
             b->StyleLink()->SetControlType(c.Type());
-            b->Edit()->installEventFilter(this);
+            CheckTypedCharacters(b->Edit());
             w = b;
             break;
         }
@@ -519,21 +519,30 @@ void TfmBase1::Memo4MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, i
     LimitMemo(Memo4, kSamplerLineWidth);
 }
 
+void TfmBase1::CheckTypedCharacters(QWidget *field)
+{
+    FCheckedFields.insert(field);
+    field->installEventFilter(this);
+}
+
 bool TfmBase1::eventFilter(QObject *watched, QEvent *event)
 {
     return Guarded(this, false, [&]() -> bool {
         // A character code page 950 cannot hold never reaches a field: the file could not carry it.
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->text().isEmpty() && !Big5::canEncode(key->text())) {
-                ShowMsg(EntryText::Unencodable());
-                return true;
-            }
-        } else if (event->type() == QEvent::InputMethod) {
-            auto *im = static_cast<QInputMethodEvent *>(event);
-            if (!Big5::canEncode(im->commitString())) {
-                im->setCommitString(Big5::encodable(im->commitString()), im->replacementStart(), im->replacementLength());
-                ShowMsg(EntryText::Unencodable());
+        if (FCheckedFields.contains(watched)) {
+            if (event->type() == QEvent::KeyPress) {
+                auto *key = static_cast<QKeyEvent *>(event);
+                if (!key->text().isEmpty() && !Big5::canEncode(key->text())) {
+                    ShowMsg(EntryText::Unencodable());
+                    return true;
+                }
+            } else if (event->type() == QEvent::InputMethod) {
+                auto *im = static_cast<QInputMethodEvent *>(event);
+                if (!Big5::canEncode(im->commitString())) {
+                    im->setCommitString(Big5::encodable(im->commitString()), im->replacementStart(),
+                                        im->replacementLength());
+                    ShowMsg(EntryText::Unencodable());
+                }
             }
         }
         return TfmBase::eventFilter(watched, event);

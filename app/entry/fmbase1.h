@@ -10,6 +10,7 @@
 #include <window/fmbase.h>
 
 #include <QPointer>
+#include <QSet>
 
 class QAction;
 class THCodeBox;
@@ -125,6 +126,10 @@ private:
     void CheckRequiredOnPage(QWidget *page);
     void MarkSamplingDateRequired();
     void ShowPage(QWidget *page);
+    // The fields whose typed characters the window checks for code page 950 (children of the window); the
+    // window's filter also sees every other window's keys, which it leaves alone.
+    void CheckTypedCharacters(QWidget *field);
+    QSet<const QObject *> FCheckedFields;
     bool FMemoRuleRunning = false;
     QPointer<TApplyPrinter> FPrinter;
 };

@@ -1,5 +1,26 @@
 #include "testdialogs.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+// Shows a real modal box and closes it once it has taken the focus; bounded, so a test never hangs on it.
+void showRealBox(QWidget *parent, const QString &text)
+{
+    QMessageBox box(parent);
+    box.setText(text);
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (QApplication::activeWindow() == &box || ++tries > 200)
+            box.done(QMessageBox::Ok);
+    });
+    poll.start(10);
+    box.exec();
+}
+} // namespace
+
 TTestDialogs::TTestDialogs() { SetDialogs(this); }
 TTestDialogs::~TTestDialogs() { SetDialogs(nullptr); }
 
@@ -11,9 +32,11 @@ QStringList TTestDialogs::Texts() const
     return out;
 }
 
-int TTestDialogs::Message(QWidget *, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons)
+int TTestDialogs::Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons)
 {
     Messages.append({type, text, buttons});
+    if (RealBoxes)
+        showRealBox(parent, text);
     return Answers.isEmpty() ? Answer : Answers.takeFirst();
 }
 

@@ -30,6 +30,10 @@ public:
     int Answer = mrOk;                 // what a message box answers once Answers is used up
     QString OpenAnswer, SaveAnswer;    // what the file dialogs return (empty: cancelled)
     std::function<void(TPrintDocument &)> OnPreview;   // e.g. print to PDF instead of showing
+    // Each message box is a real modal QMessageBox that takes the focus as one does, closed as soon as it is
+    // the active window (or after two seconds); the answer is still the set one. When it returns, no window
+    // is active: the window system gives the activation back later (QApplication::setActiveWindow).
+    bool RealBoxes = false;
 
     QStringList Texts() const;
     QString LastText() const { return Messages.isEmpty() ? QString() : Messages.constLast().Text; }

@@ -2,12 +2,15 @@
 #include "entryform.h"
 
 #include <common/printers.h>
+#include <common/testdialogs.h>
 #include <controls/combos.h>
 #include <controls/edits.h>
 #include <controls/maskedits.h>
 #include <controls/radiogroups.h>
 
 #include <QRadioButton>
+
+#include <functional>
 
 namespace {
 
@@ -207,6 +210,55 @@ TEST(RadioGroupKeys, LeftAndRightMoveBetweenTheButtons)
     EXPECT_EQ(TEntryForm::Focus(), group->Button(1));
     EXPECT_EQ(group->ItemIndex(), 1);
     EXPECT_EQ(clicks, 1);
+}
+
+// A real message box takes the focus from the field; a focus move the program makes meanwhile (the window is
+// inactive then) is the field's leaving when the window is active again: OnExit once, or a refusal that keeps
+// the focus, asked once.
+TEST(LeavingAfterABox, TheFocusMoveMadeBehindTheBoxLeavesTheField)
+{
+    using TMake = std::function<QWidget *(TEntryForm &, TValidEvent, TNotifyEvent)>;
+    const std::pair<const char *, TMake> kinds[] = {
+        {"edit", [](TEntryForm &f, TValidEvent valid, TNotifyEvent exit) -> QWidget * {
+             auto *e = f.Add<THEdit>();
+             e->OnValid = valid, e->OnExit = exit;
+             return e;
+         }},
+        {"combo box", [](TEntryForm &f, TValidEvent valid, TNotifyEvent exit) -> QWidget * {
+             auto *c = f.Add<THComboBox>();
+             c->OnValid = valid, c->OnExit = exit;
+             return c;
+         }},
+        {"radio group", [](TEntryForm &f, TValidEvent valid, TNotifyEvent exit) -> QWidget * {
+             auto *g = f.Add<THRadioGroup>(160, 40);
+             g->SetItems({"A", "B"});
+             g->OnValid = valid, g->OnExit = exit;
+             return g;
+         }},
+    };
+    for (const auto &[name, make] : kinds)
+        for (bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (refuse ? ", refused" : ", let go"));
+            TTestDialogs dialogs;
+            dialogs.RealBoxes = true;
+            TEntryForm form;
+            int asked = 0, exits = 0;
+            QWidget *field = make(form, [&](QObject *, bool &canLeave) { ++asked, canLeave = !refuse; },
+                                  [&](QObject *) { ++exits; });
+            auto *other = form.Add<THEdit>();
+            form.Show();
+            field->setFocus(Qt::TabFocusReason);
+            QWidget *had = QApplication::focusWidget();
+            ASSERT_TRUE(had && (had == field || field->isAncestorOf(had)));
+            Dialogs().Message(form.Window(), TMsgDlgType::mtInformation, QStringLiteral("請輸入"), mbOK);
+            other->setFocus();
+            EXPECT_EQ(asked, 0);
+            QApplication::setActiveWindow(form.Window());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(exits, refuse ? 0 : 1);
+            EXPECT_EQ(QApplication::focusWidget(), refuse ? had : static_cast<QWidget *>(other));
+        }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // The page control: the active tab drawn again in TabFont, tab images by tab number, hidden tabs skipped.
 
+#include <controls/combos.h>
+#include <controls/edits.h>
 #include <controls/imagelist.h>
+#include <controls/maskedits.h>
 #include <controls/pagecontrol.h>
+#include <controls/radiogroups.h>
 #include <frame/exceptions.h>
 
 #include <common/printers.h>
@@ -9,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <stdexcept>
@@ -242,7 +249,28 @@ TEST_F(PageControlTest, ReplacedListNoLongerTouchesTheControl)
     EXPECT_EQ(Icons(), (QList<QColor>{QColor(), QColor(), QColor(), QColor()}));
 }
 
-TEST_F(PageControlTest, OnChangeRunsInsideTheChange)
+void ClickTab(THPageControl &pages, int index)
+{
+    QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(index).center());
+}
+
+// A page control on a shown and active window, as a user meets it.
+class ShownPageControlTest : public PageControlTest
+{
+protected:
+    void SetUp() override
+    {
+        Pages.setParent(&Window);
+        Window.resize(420, 200);
+        Window.show();
+        QApplication::setActiveWindow(&Window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    }
+    void TearDown() override { Pages.setParent(nullptr); }
+    QWidget Window;
+};
+
+TEST_F(ShownPageControlTest, OnChangeRunsInsideTheChange)
 {
     QList<bool> seen;
     QObject *sender = nullptr;
@@ -250,20 +278,103 @@ TEST_F(PageControlTest, OnChangeRunsInsideTheChange)
         sender = s;
         seen << Pages.InChange();
     };
-    Pages.setCurrentIndex(1);
+    ClickTab(Pages, 1);
     EXPECT_EQ(sender, &Pages);
     EXPECT_EQ(seen, QList<bool>{true});
     EXPECT_FALSE(Pages.InChange());
 }
 
-TEST_F(PageControlTest, FailingOnChangeIsShownAndTheChangeEnds)
+TEST_F(ShownPageControlTest, FailingOnChangeIsShownAndTheChangeEnds)
 {
     TTestDialogs dialogs;
     Pages.OnChange = [](QObject *) { throw Exception(QStringLiteral("換頁失敗")); };
-    Pages.setCurrentIndex(3);
+    ClickTab(Pages, 3);
     EXPECT_EQ(Pages.currentIndex(), 3);
     EXPECT_FALSE(Pages.InChange());
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("換頁失敗"));
+}
+
+// OnChange is the user's change of the tab: a page the program shows, removes or inserts changes nothing of it.
+TEST_F(ShownPageControlTest, OnChangeIsTheUsersTabChangeOnly)
+{
+    int changes = 0;
+    Pages.OnChange = [&](QObject *) { ++changes; };
+    Pages.setCurrentIndex(2);
+    Pages.setCurrentWidget(Pages.widget(1));
+    delete Pages.widget(0);   // an earlier page goes: the current one moves up, twice over in Qt's signals
+    Pages.insertTab(0, new QWidget, QStringLiteral("新頁"));
+    EXPECT_EQ(changes, 0);
+    ClickTab(Pages, 3);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Pages.currentIndex(), 3);
+    QTest::keyClick(Pages.tabBar(), Qt::Key_Left);   // the tabs have the focus after the click
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(Pages.currentIndex(), 2);
+}
+
+// A field whose check refuses to be left keeps its page and the focus when another page's tab is clicked; the
+// check runs once, before the page goes, and OnExit does not fire.
+TEST_F(ShownPageControlTest, RefusedLeaveKeepsThePageAndTheFocus)
+{
+    struct Row {
+        const char *name;
+        std::function<QWidget *(QWidget *page, int &asked)> make;
+        int messages;
+    };
+    auto refuse = [](int &asked) { return [&asked](QObject *, bool &canLeave) { ++asked, canLeave = false; }; };
+    const Row rows[] = {
+        {"edit", [&](QWidget *page, int &asked) -> QWidget * {
+             auto *e = new THEdit(page);
+             e->OnValid = refuse(asked);
+             e->OnExit = [e](QObject *) { e->setProperty("left", true); };
+             return e;
+         }, 0},
+        {"combo box", [&](QWidget *page, int &asked) -> QWidget * {
+             auto *c = new THComboBox(page);
+             c->SetItems({"A", "B"});
+             c->OnValid = refuse(asked);
+             c->OnExit = [c](QObject *) { c->setProperty("left", true); };
+             return c;
+         }, 0},
+        {"radio group", [&](QWidget *page, int &asked) -> QWidget * {
+             auto *g = new THRadioGroup(page);
+             g->SetItems({QStringLiteral("是"), QStringLiteral("否")});
+             g->OnValid = refuse(asked);
+             g->OnExit = [g](QObject *) { g->setProperty("left", true); };
+             return g;
+         }, 0},
+        {"masked edit, a required position empty", [&](QWidget *page, int &asked) -> QWidget * {
+             auto *m = new THMaskEdit(page);
+             m->SetEditMask(QStringLiteral("!999/99/00;0;_"));
+             m->OnValid = [&asked](QObject *, bool &) { ++asked; };
+             m->OnExit = [m](QObject *) { m->setProperty("left", true); };
+             return m;
+         }, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TTestDialogs dialogs;
+        Pages.setCurrentIndex(0);
+        QWidget *page = Pages.widget(0);
+        auto *layout = new QVBoxLayout(page);
+        int asked = 0;
+        QWidget *field = r.make(page, asked);
+        layout->addWidget(field);
+        field->show();
+        field->setFocus(Qt::TabFocusReason);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused == field || field->isAncestorOf(focused));
+        if (auto *m = qobject_cast<THMaskEdit *>(field))
+            QTest::keyClicks(m, "1120");
+        ClickTab(Pages, 1);
+        EXPECT_EQ(Pages.currentIndex(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(dialogs.Messages.size(), r.messages);
+        EXPECT_FALSE(field->property("left").toBool());
+        delete field;
+        delete layout;
+    }
 }
 
 TEST(PageControlEmpty, NoActivePageDrawsNothing)

@@ -523,4 +523,33 @@ TEST_F(Navigator, EnablingFollowsTheDatasetState)
     EXPECT_FALSE(nav->Buttons(tbbClose)->isEnabled());
 }
 
+// E is the bar's own enabled flag: a disabled window around the bar neither disables the buttons nor pins them
+// disabled through the flags a failed action restores; the bar's own flag disables every button.
+TEST_F(Navigator, EnablingReadsTheBarsOwnFlag)
+{
+    const TButtonID moves[] = {tbbFirst, tbbPrior, tbbNext, tbbLast, tbbDelete, tbbAdd, tbbModify, tbbEnterQuery,
+                               tbbCopyRecord, tbbClose};
+    Middle();
+    form->setEnabled(false);
+    nav->UpdateNavigation();
+    nav->UpdateEditing();
+    form->setEnabled(true);
+    for (TButtonID id : moves)
+        EXPECT_TRUE(nav->Buttons(id)->isEnabled()) << int(id);
+
+    form->setEnabled(false);
+    nav->AfterActive = [](QObject *, TButtonID) { throw Exception(QStringLiteral("失敗")); };
+    EXPECT_THROW(nav->ClickButton(tbbClose), Exception);
+    form->setEnabled(true);
+    for (TButtonID id : moves)
+        EXPECT_TRUE(nav->Buttons(id)->isEnabled()) << int(id);
+
+    nav->setEnabled(false);
+    nav->UpdateNavigation();
+    nav->UpdateEditing();
+    nav->setEnabled(true);
+    for (TButtonID id : moves)
+        EXPECT_FALSE(nav->Buttons(id)->isEnabled()) << int(id);
+}
+
 } // namespace

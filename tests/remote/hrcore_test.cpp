@@ -273,6 +273,56 @@ TEST_P(RemoteCore, AMasterWithTwoDetailsIsSavedWhollyOrNotAtAllEveryTime)
     EXPECT_TRUE(Messages.isEmpty());
 }
 
+// After a rolled-back save every change of the tree is still pending: the user mends the refused record and
+// the next save writes master and details whole.
+TEST_P(RemoteCore, ARolledBackSaveKeepsEveryChangeOfTheTreeForTheNextSave)
+{
+    Exec(QStringLiteral("DROP TABLE IF EXISTS hr_det2"));
+    Exec(QStringLiteral("DROP TABLE IF EXISTS hr_det1"));
+    Exec(QStringLiteral("DROP TABLE IF EXISTS hr_mst"));
+    Exec(QStringLiteral("CREATE TABLE hr_mst (no INTEGER PRIMARY KEY, title VARCHAR(20))"));
+    Exec(QStringLiteral("CREATE TABLE hr_det1 (no INTEGER, line INTEGER, text VARCHAR(20), PRIMARY KEY (no, line))"));
+    Exec(QStringLiteral("CREATE TABLE hr_det2 (no INTEGER, code VARCHAR(8), PRIMARY KEY (no, code))"));
+    Exec(QStringLiteral("INSERT INTO hr_mst VALUES (1, 'old')"));
+    Exec(QStringLiteral("INSERT INTO hr_det2 VALUES (0, 'TAKEN')"));
+    THrCore *m = Core("coreMaster", "hr_mst", QStringLiteral("SELECT * FROM hr_mst"));
+    THrCore *d1 = Core("coreDet1", "hr_det1", QStringLiteral("SELECT * FROM hr_det1"), m);
+    THrCore *d2 = Core("coreDet2", "hr_det2", QStringLiteral("SELECT * FROM hr_det2 WHERE no > 0"), m);
+    for (THrCore *c : {m, d1, d2})
+        c->SetActive(true);
+    m->EditRecord();
+    F(m, "title")->SetAsString(QStringLiteral("new"));
+    m->PostRecord();
+    d1->InsertRecord();
+    F(d1, "no")->SetAsInteger(1);
+    F(d1, "line")->SetAsInteger(1);
+    d1->PostRecord();
+    d2->InsertRecord();
+    F(d2, "no")->SetAsInteger(0);
+    F(d2, "code")->SetAsString(QStringLiteral("TAKEN"));
+    d2->PostRecord();
+    EXPECT_THROW(m->TransactSave(), Exception);
+    EXPECT_TRUE(m->HasChanges());
+    EXPECT_TRUE(d1->HasChanges());   // sent, then rolled back on the server: still to be saved
+    EXPECT_TRUE(d2->HasChanges());
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM hr_det1")), 0);
+    // The same failure again changes nothing, and neither sends a record twice.
+    EXPECT_THROW(m->TransactSave(), Exception);
+    d2->EditRecord();
+    F(d2, "code")->SetAsString(QStringLiteral("FREE"));
+    d2->PostRecord();
+    Messages.clear();
+    m->TransactSave();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+    EXPECT_FALSE(m->HasChanges() || d1->HasChanges() || d2->HasChanges());
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM hr_mst WHERE title = 'new'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM hr_det1")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM hr_det2")), 2);
+    // Saved and committed: a further save has nothing to send.
+    m->TransactSave();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM hr_det1")), 1);
+}
+
 TEST_P(RemoteCore, RefusedRecordsShowTheirMessagesAndAnOwnHandlerReplacesTheBuiltInOne)
 {
     Exec(QStringLiteral("DROP TABLE IF EXISTS hr_items"));
@@ -366,6 +416,29 @@ TEST_P(RemoteCore, TransactionStepsRunOnlyWhenTheyMeanSomethingAndASaveAfterADis
     core->TransactSave();
     EXPECT_EQ(transactionsSeen, 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT qty FROM hr_items WHERE id = 1")), 2);
+}
+
+// A core left open at its first packet does not stop another core's save on the same connection, and the
+// commit does not cut the open one short.
+TEST_P(RemoteCore, AnOpenQueryDoesNotStopASaveOnTheSameConnection)
+{
+    Exec(QStringLiteral("DROP TABLE IF EXISTS hr_items"));
+    Exec(QStringLiteral("CREATE TABLE hr_items (id INTEGER PRIMARY KEY, code VARCHAR(10) NOT NULL UNIQUE, name VARCHAR(20), qty INTEGER)"));
+    Exec(QStringLiteral("INSERT INTO hr_items SELECT g, 'C' || g, 'n', g FROM (WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL "
+                        "SELECT g + 1 FROM s WHERE g < 1000) SELECT g FROM s) AS t"));
+    THrCore *reader = Core("reader", "hr_items", QStringLiteral("SELECT id FROM hr_items ORDER BY id"));
+    THrCore *writer = Core("writer", "hr_items", QStringLiteral("SELECT * FROM hr_items WHERE id = 1"));
+    reader->SetActive(true);
+    EXPECT_EQ(reader->DataSet()->RecordCount(), 5);
+    writer->SetActive(true);
+    writer->EditRecord();
+    F(writer, "qty")->SetAsInteger(-5);
+    writer->PostRecord();
+    writer->TransactSave();
+    EXPECT_EQ(Count(QStringLiteral("SELECT qty FROM hr_items WHERE id = 1")), -5);
+    const QStringList ids = Column(reader, "id");
+    ASSERT_EQ(ids.size(), 1000);
+    EXPECT_EQ(ids.last(), QStringLiteral("1000"));
 }
 
 // The blank query record, a condition per control and the statement run by the core, as query entry does.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -477,6 +479,28 @@ TEST_F(BaseWindow, TheNavigatorSeesEveryKeyFirst)
     EXPECT_EQ(last, tbbClose);
     EXPECT_EQ(edit->Keys.size(), 2);
     EXPECT_FALSE(w->isVisible());
+}
+
+// A combo box's open list has the focus in a popup window of its own; its keys are still the window's.
+TEST_F(BaseWindow, HotKeysReachTheNavigatorFromAnOpenList)
+{
+    TProbeForm *w = Make({});
+    auto *combo = new QComboBox(w->panMain);
+    combo->addItems({"A", "B"});
+    w->showNormal();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QWidget *list = QApplication::focusWidget();
+    ASSERT_TRUE(list && list->window() != w);
+    int done = 0;
+    w->NAV->OnDone = [&](QObject *, TButtonID id) { done += id == tbbClose; };
+    QTest::keyClick(list, Qt::Key_F12);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(combo->view()->isVisible());
 }
 
 TEST_F(BaseWindow, MessagePanelAndBoxes)

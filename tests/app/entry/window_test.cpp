@@ -22,10 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +87,14 @@ protected:
         w->EditToGrid(true);
     }
     QString msg() const { return w->panMsg->Caption(); }
+    // What the window system does after a real box closed: the window becomes active again.
+    void activateAfterBoxes()
+    {
+        for (int i = 0; i < 4 && QApplication::activeWindow() != w.get(); ++i) {
+            QApplication::setActiveWindow(w.get());
+            (void)QTest::qWaitForWindowActive(w.get(), 200);
+        }
+    }
 };
 
 } // namespace
@@ -338,6 +351,147 @@ TEST_F(EntryWindow, SaveWithTheNumberStillFocusedStopsAtThePayerNumber)
     EXPECT_EQ(dialogs.LastText(), QStringLiteral("請輸入付款公司統一編號!"));
     EXPECT_TRUE(hasFocus(w->HEdit11));
     EXPECT_EQ(w->HEdit11->Text(), "12345678");
+}
+
+// A real message box takes the focus from the field being typed into; the check's focus move that follows
+// the box is still that field's leaving, with its defaults and its own check.
+TEST_F(EntryWindow, FocusMoveAfterARealBoxLeavesTheFieldTypedInto)
+{
+    struct Row {
+        const char *name;
+        std::function<QWidget *(TfmBase1 &)> field;
+        QString typed;
+        std::function<void(TfmBase1 &)> prepare;
+        QStringList messages;
+        std::function<QWidget *(TfmBase1 &)> focus;
+        std::function<void(TfmBase1 &)> check;
+    };
+    const Row rows[] = {
+        {"number", [](TfmBase1 &f) { return f.HEdit1; }, "12345678", [](TfmBase1 &f) { f.HEdit11->SetText(QString()); },
+         {"請輸入付款公司統一編號!"}, [](TfmBase1 &f) { return f.HEdit11; },
+         [](TfmBase1 &f) { EXPECT_EQ(f.HEdit11->Text(), "12345678"); }},
+        {"name", [](TfmBase1 &f) { return f.HEdit2; }, QStringLiteral("乙公司"), [](TfmBase1 &f) { f.HEdit12->SetText(QString()); },
+         {"請輸入付款公司名稱!"}, [](TfmBase1 &f) { return f.HEdit12; },
+         [](TfmBase1 &f) { EXPECT_EQ(f.HEdit12->Text(), QStringLiteral("乙公司")); }},
+        {"bad code", [](TfmBase1 &f) { return f.HCodeBox1; }, "9", [](TfmBase1 &f) { f.HEdit11->SetText(QString()); },
+         {"請輸入付款公司統一編號!", "代碼不存在，請重新輸入！"}, [](TfmBase1 &f) { return f.HCodeBox1; },
+         [](TfmBase1 &f) { EXPECT_EQ(f.HCodeBox1->Text(), "9"); }},
+    };
+    dialogs.RealBoxes = true;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Open();
+        fillRequired();
+        r.prepare(*w);
+        w->HPageControl1->setCurrentWidget(w->TabSheet1);
+        QWidget *field = r.field(*w);
+        field->setFocus();
+        if (auto *box = qobject_cast<THCodeBox *>(field))
+            box->SetText(QString());
+        else
+            static_cast<THEdit *>(field)->SetText(QString());
+        typeText(focused(), r.typed);
+        dialogs.Messages.clear();
+        click(w->SpeedButton2);
+        activateAfterBoxes();
+        EXPECT_EQ(dialogs.Texts(), r.messages);
+        EXPECT_TRUE(hasFocus(r.focus(*w)));
+        r.check(*w);
+    }
+}
+
+// After the check's message the empty date field has the focus with the caret on its first position.
+TEST_F(EntryWindow, DigitsTypedAtOnceAfterTheDateMessageGoIn)
+{
+    dialogs.RealBoxes = true;
+    fillRequired();
+    w->HRadioGroup1->SetItemIndex(1);
+    w->HRadioGroup1Click(w->HRadioGroup1);
+    click(w->SpeedButton2);
+    activateAfterBoxes();
+    ASSERT_EQ(dialogs.LastText(), QStringLiteral("請輸入預定取樣日期!"));
+    ASSERT_TRUE(hasFocus(w->HMaskEdit1));
+    QTest::keyClicks(focused(), "1120304");
+    EXPECT_EQ(w->HMaskEdit1->Text(), "1120304");
+}
+
+// A date with an empty required position keeps its page when another page's tab is clicked, with one message;
+// a whole date lets the page go and the focus comes into the page shown.
+TEST_F(EntryWindow, ClickedTabWaitsForTheFieldBeingLeft)
+{
+    w->HPageControl1->setCurrentWidget(w->TabSheet2);
+    w->HPageControl2->setCurrentWidget(w->TabSheet4);
+    w->HMaskEdit1->setFocus();
+    QTest::keyClicks(focused(), "1120");
+    QTabBar *tabs = w->HPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet2);
+    EXPECT_EQ(w->HPageControl2->currentWidget(), w->TabSheet4);
+    EXPECT_EQ(focused(), w->HMaskEdit1);
+    EXPECT_EQ(dialogs.Messages.size(), 1);
+    QTest::keyClicks(focused(), "304");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(w->HPageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_TRUE(hasFocus(w->TabSheet1));
+    EXPECT_EQ(dialogs.Messages.size(), 1);
+}
+
+// Characters code page 950 cannot hold are refused in the window's own fields only: another window of the
+// program (the file dialog's name field) takes them.
+TEST_F(EntryWindow, OnlyTheWindowsOwnFieldsRefuseCharactersOutsideBig5)
+{
+    auto typeChars = [](QWidget *target, const QString &text) {
+        for (QChar c : text) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    };
+    const QString name = QStringLiteral("Müller");
+    ASSERT_FALSE(Big5::canEncode(name));
+    QTemporaryDir dir;
+    QFileDialog dlg(w.get(), QString(), dir.path());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto *fileName = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(fileName);
+    fileName->setFocus();
+    typeChars(fileName, name);
+    EXPECT_EQ(fileName->text(), name);
+    EXPECT_TRUE(msg().isEmpty());
+    dlg.hide();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (QLineEdit *field : std::initializer_list<QLineEdit *>{w->HEdit3, w->HCodeBox4->Edit(), w->HMaskEdit1}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        w->ShowMsg(QString());
+        field->setFocus();
+        typeChars(field, QStringLiteral("ü"));
+        EXPECT_EQ(msg(), EntryText::Unencodable());
+        EXPECT_FALSE(field->text().contains(u'ü'));
+    }
+}
+
+// The window's keys work while a code box's list is open: F2 clears, F12 closes.
+TEST_F(EntryWindow, HotKeysWorkWithAnOpenList)
+{
+    w->HEdit2->SetText(QStringLiteral("甲公司"));
+    QComboBox *combo = w->HCodeBox1->ComboBox();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(focused(), Qt::Key_F2);
+    EXPECT_TRUE(w->HEdit2->Text().isEmpty());
+    EXPECT_FALSE(combo->view()->isVisible());
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(focused(), Qt::Key_F12);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(EntryWindow, BlanksOnlyPassTheCheck)
