@@ -51,6 +51,9 @@ public:
         edNo->SQLScript().SetOperation(soIgnore);
         edName->StyleLink()->SetControlType(ctMustKeyin);
         edCode->StyleLink()->SetRemain(true);
+        edName->SetImeMode(imChinese);
+        for (QLineEdit *e : {static_cast<QLineEdit *>(edName), static_cast<QLineEdit *>(edCode), static_cast<QLineEdit *>(edDay)})
+            e->setProperty("ImeName", QStringLiteral("注音"));
         NAV->SetCore(Core);
         NAV->SetActiveControl(edName);
     }
@@ -315,6 +318,14 @@ TEST_P(DataWindow, ClosingWithUnsavedChangesAsksAndNoKeepsTheWindowAndItsData)
 class EmbeddedWindow : public DataWindow
 {
 };
+
+TEST_P(EmbeddedWindow, OnlyTheEditsThatTakeChineseKeepTheirInputMethodName)
+{
+    Make();
+    EXPECT_EQ(W->edName->ImeName(), "注音");
+    EXPECT_EQ(W->edCode->ImeName(), "");
+    EXPECT_EQ(W->edDay->ImeName(), "");
+}
 
 TEST_P(EmbeddedWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnectsThemAgain)
 {
