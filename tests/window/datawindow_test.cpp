@@ -16,6 +16,7 @@
 #include <gui/application.h>
 #include <remote/connection.h>
 #include <remote/hrcore.h>
+#include <remote/settings.h>
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -101,7 +102,8 @@ protected:
         SavedData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", Dir.path().toLocal8Bit());
         if (GetParam().Embedded) {
-            File = Dir.filePath(QStringLiteral("kdx.sqlite"));
+            // The program's own embedded database, which a connection with neither broker nor name opens.
+            File = EmbeddedDatabasePath(TRemoteSettings());
             Admin = std::make_unique<TSqliteSession>(File, 5000);
         } else {
             Admin = PgSession();
@@ -138,13 +140,6 @@ protected:
     {
         SetLaunchArguments(args);
         W.reset(TfmBase::CreateForm<TfmOrders>(GetParam().Embedded ? QString() : PgDirect()));
-        if (GetParam().Embedded) {
-            // The file of this test, wherever the application's title puts the program's data folder.
-            const QString file = File;
-            W->Conn->Opener = [file](const QString &, const TRemoteSettings &) -> std::unique_ptr<TServerSession> {
-                return std::make_unique<TSqliteSession>(file, 5000);
-            };
-        }
         W->Open();
         W->show();
         QApplication::setActiveWindow(W.get());
@@ -342,6 +337,12 @@ TEST_P(EmbeddedWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnects
     EXPECT_TRUE(W->Conn->ComputerName().isEmpty());
     Key(Qt::Key_F8);   // connected again before the action
     EXPECT_TRUE(W->Conn->Connected());
+    // The caption's server name changed the application title meanwhile; the database stays where it was.
+    EXPECT_TRUE(QCoreApplication::applicationName().contains(QStringLiteral(" AP:")));
+    Key(Qt::Key_F5);
+    Key(Qt::Key_F6);
+    EXPECT_EQ(W->Core->DataSet()->RecordCount(), 5);
+    EXPECT_EQ(F("no")->AsInteger(), 1);
     // Add mode stops it until the navigator is back in browse mode.
     Key(Qt::Key_F9);
     EXPECT_FALSE(W->TimerBeDisConn->isActive());
