@@ -55,9 +55,20 @@ public:
         edName->SetImeMode(imChinese);
         for (QLineEdit *e : {static_cast<QLineEdit *>(edName), static_cast<QLineEdit *>(edCode), static_cast<QLineEdit *>(edDay)})
             e->setProperty("ImeName", QStringLiteral("注音"));
+        if (WithGrid) {
+            Grid = new THDBCtrlGrid(panMain);
+            Grid->setGeometry(400, 20, 300, 130);
+            Grid->SetPanelHeight(40);
+            edGridName = new THDBEdit(Grid->Panel());
+            edGridName->setGeometry(4, 4, 160, 30);
+            edGridName->SetDataField(QStringLiteral("name"));
+            edGridName->SetCore(Core);
+            Grid->SetCore(Core);
+        }
         NAV->SetCore(Core);
         NAV->SetActiveControl(edName);
     }
+    static inline bool WithGrid = false;   // a control grid with one bound edit beside the edits
     template <class T> T *Edit(const char *field, int top)
     {
         auto *e = new T(panMain);
@@ -81,6 +92,8 @@ public:
     THLabel *lbName;
     THDBEdit *edName, *edCode, *edNo;
     THCoreDBDateEdit *edDay;
+    THDBCtrlGrid *Grid = nullptr;
+    THDBEdit *edGridName = nullptr;
 
 protected:
     void SetupAPServer() override {}   // the test chooses the server
@@ -363,14 +376,23 @@ TEST_P(EmbeddedWindow, AProgramWithoutRPOrMCDisconnectsOnlyIfNoActionCameFirst)
 
 TEST_P(EmbeddedWindow, ReadOnlyQueryLookSwitchesTheEditsButNotTheLabelOrTheIgnoredScript)
 {
+    TfmOrders::WithGrid = true;
     Make({"RUN", "x", "測試員", "", "", "KDXRP01", "訂單維護", "WR"});
+    TfmOrders::WithGrid = false;
     EXPECT_TRUE(W->ReadOnly());
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctDisplay);
+    // The grid keeps its type; the controls on its panel are the window's and take the display look.
+    EXPECT_EQ(W->Grid->StyleLink()->StyleSet(), W->StyleSet());
+    EXPECT_EQ(W->Grid->StyleLink()->ControlType(), ctNone);
+    EXPECT_EQ(W->edGridName->StyleLink()->StyleSet(), W->StyleSet());
+    EXPECT_EQ(W->edGridName->StyleLink()->ControlType(), ctDisplay);
     Key(Qt::Key_F5);
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctInQuery);
     EXPECT_EQ(W->edDay->StyleLink()->ControlType(), ctInQuery);
     EXPECT_EQ(W->edNo->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(W->lbName->StyleLink()->ControlType(), ctIgnore);
+    EXPECT_EQ(W->Grid->StyleLink()->ControlType(), ctNone);
+    EXPECT_EQ(W->edGridName->StyleLink()->ControlType(), ctInQuery);
     Key(Qt::Key_F2);
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(W->edDay->StyleLink()->ControlType(), ctDisplay);
