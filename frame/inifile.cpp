@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -68,166 +67,31 @@ qsizetype indexOfClose(QByteArrayView b)
     return -1;
 }
 
-// Code page 950 as the shared converter maps it, read into two tables on first use: a file's values are
-// many and short, and a table lookup per character costs far less than a converter call per value. Anything
-// the tables do not hold (a byte that starts no mapped pair, a character without a round trip) goes to the
-// shared converter whole, so the results are the converter's in every case.
-class TCp950Tables
-{
-public:
-    static const TCp950Tables &Get()
-    {
-        static const TCp950Tables tables;
-        return tables;
-    }
-
-    // False when the bytes hold anything but ASCII and mapped pairs.
-    bool Decode(QByteArrayView b, QString &out) const
-    {
-        out.resize(b.size());
-        char16_t *d = reinterpret_cast<char16_t *>(out.data());
-        char16_t *const begin = d;
-        const auto *p = reinterpret_cast<const unsigned char *>(b.data());
-        const auto *const end = p + b.size();
-        const char16_t *table = FDecode.data();
-        while (p < end) {
-            const unsigned c = *p;
-            if (c < 0x80) {
-                *d++ = char16_t(c);
-                ++p;
-                continue;
-            }
-            if (end - p < 2)
-                return false;
-            const char16_t u = table[(c << 8) | p[1]];
-            if (!u)
-                return false;
-            *d++ = u;
-            p += 2;
-        }
-        out.truncate(d - begin);
-        return true;
-    }
-
-    const quint16 *EncodeTable() const { return FEncode.data(); }
-
-private:
-    TCp950Tables() : FDecode(0x10000, 0), FEncode(0x10000, 0)
-    {
-        // The pairs the code page defines: lead 0x81 to 0xFE, trail 0x40 to 0x7E and 0xA1 to 0xFE. A row is
-        // read in one call; should it not come back one character a pair, its pairs are read one by one.
-        QByteArray trails;
-        for (int t = 0x40; t <= 0x7E; ++t)
-            trails += char(t);
-        for (int t = 0xA1; t <= 0xFE; ++t)
-            trails += char(t);
-        const auto take = [this](int pair, const QString &one) {
-            if (one.size() == 1 && one.at(0) != QChar::ReplacementCharacter && !one.at(0).isSurrogate())
-                FDecode[pair] = one.at(0).unicode();
-        };
-        QByteArray row(2 * trails.size(), Qt::Uninitialized);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (qsizetype k = 0; k < trails.size(); ++k) {
-                row[2 * k] = char(lead);
-                row[2 * k + 1] = trails[k];
-            }
-            const QString chars = Big5::decode(row);
-            for (qsizetype k = 0; k < trails.size(); ++k) {
-                const int pair = (lead << 8) | static_cast<unsigned char>(trails[k]);
-                if (chars.size() == trails.size()) {
-                    const QChar c = chars.at(k);
-                    if (c != QChar::ReplacementCharacter && !c.isSurrogate())
-                        FDecode[pair] = c.unicode();
-                } else {
-                    take(pair, Big5::decode(row.mid(2 * k, 2)));
-                }
-            }
-        }
-        // Each character takes the pair the converter writes for it, when that pair reads back as it.
-        std::vector<bool> seen(0x10000, false);
-        QString all;
-        all.reserve(0x6000);
-        for (int p = 0; p < 0x10000; ++p)
-            if (const char16_t c = FDecode[p]; c && !seen[c]) {
-                seen[c] = true;
-                all += QChar(c);
-            }
-        const QByteArray bytes = Big5::encode(all);
-        const bool whole = bytes.size() == 2 * all.size();
-        for (qsizetype k = 0; k < all.size(); ++k) {
-            const char16_t c = all.at(k).unicode();
-            const QByteArray b = whole ? QByteArray() : Big5::encode(QString(all.at(k)));
-            const char *d = whole ? bytes.constData() + 2 * k : b.constData();
-            if (!whole && b.size() != 2)
-                continue;
-            const quint16 pair = quint16((static_cast<unsigned char>(d[0]) << 8) | static_cast<unsigned char>(d[1]));
-            if (FDecode[pair] == c)
-                FEncode[c] = pair;
-        }
-    }
-
-    std::vector<char16_t> FDecode;   // lead << 8 | trail -> character, 0: not in the table
-    std::vector<quint16> FEncode;    // character -> lead << 8 | trail, 0: not in the table
-};
-
 QString decodeBytes(QByteArrayView b)
 {
-    QString s;
-    if (TCp950Tables::Get().Decode(b, s))
-        return s;
-    return Big5::decode(b.toByteArray());
+    return Big5::decode(b);
 }
 
-enum TEncoded { enDone, enLineBreak, enOther };
-
-// Writes the text's bytes at d, which has room for two bytes a character; enOther when a character is not
-// in the table (d then holds part of the text).
-TEncoded encodeInto(QStringView s, char *&d)
+// Big5 bytes never hold a CR or LF byte but for a line break: a trail byte is 0x40 or above.
+bool hasLineBreak(const char *from, const char *to)
 {
-    const quint16 *table = TCp950Tables::Get().EncodeTable();
-    char *out = d;   // a local pointer: stores through a char pointer could otherwise change it
-    TEncoded result = enDone;
-    for (const QChar ch : s) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) {
-            if (u == '\n' || u == '\r') {
-                result = enLineBreak;
-                break;
-            }
-            *out++ = char(u);
-            continue;
-        }
-        const quint16 pair = table[u];
-        if (!pair) {
-            result = enOther;
-            break;
-        }
-        out[0] = char(pair >> 8);
-        out[1] = char(pair & 0xFF);
-        out += 2;
-    }
-    d = out;
-    return result;
+    const size_t n = size_t(to - from);
+    return std::memchr(from, '\n', n) || std::memchr(from, '\r', n);
 }
 
-// The text's bytes by the shared converter; false when they do not read back as the text or hold a line break.
-bool encodeByConverter(QStringView s, QByteArray &bytes)
-{
-    bool ok = false;
-    bytes = Big5::encode(s.toString(), ok);
-    return ok && !bytes.contains('\n') && !bytes.contains('\r');
-}
-
+// The text's bytes; false when they do not read back as the text or hold a line break.
 bool encodeText(QStringView s, QByteArray &bytes)
 {
     bytes.resize(2 * s.size());
-    char *d = bytes.data();
-    switch (encodeInto(s, d)) {
-    case enDone: bytes.truncate(d - bytes.constData()); return true;
-    case enLineBreak: return false;
-    case enOther: break;
+    if (const char *end = Big5::encodeTo(s, bytes.data())) {
+        bytes.truncate(end - bytes.constData());
+    } else {
+        bool ok = false;
+        bytes = Big5::encode(s.toString(), ok);
+        if (!ok)
+            return false;
     }
-    return encodeByConverter(s, bytes);
+    return !hasLineBreak(bytes.constData(), bytes.constData() + bytes.size());
 }
 
 QByteArray encodeChecked(const QString &text, const char *what)
@@ -737,20 +601,21 @@ bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringVie
     if (quoted)
         *d++ = '"';
     char *const valueStart = d;
-    switch (encodeInto(value, d)) {
-    case enDone: break;
-    case enLineBreak: FText.truncate(start); return false;
-    case enOther: {
-        QByteArray bytes;
-        if (!encodeByConverter(value, bytes) || bytes.size() > 2 * value.size()) {
+    if (char *end = Big5::encodeTo(value, d)) {
+        d = end;
+    } else {
+        bool ok = false;
+        const QByteArray bytes = Big5::encode(value.toString(), ok);
+        if (!ok || bytes.size() > 2 * value.size()) {
             FText.truncate(start);
             return false;
         }
-        d = valueStart;
         std::memcpy(d, bytes.constData(), size_t(bytes.size()));
         d += bytes.size();
-        break;
     }
+    if (hasLineBreak(valueStart, d)) {
+        FText.truncate(start);
+        return false;
     }
     if (quoted)
         *d++ = '"';
