@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <atomic>
 
@@ -31,7 +32,10 @@ QStringDecoder &decoder()
 constexpr quint16 kUnasked = 0;
 constexpr quint16 kConverter = 0xFFFF;   // neither a character of a pair nor a pair (no lead byte is 0xFF)
 std::atomic<quint16> gPairChar[0x10000];   // lead << 8 | trail -> character
-std::atomic<quint16> gCharPair[0x10000];   // character -> lead << 8 | trail
+std::atomic<quint16> gCharPair[0x10000];   // character -> its two bytes as they stand in memory
+
+// Either table's answer is a value to use; the other two values need a word with the converter.
+inline bool needsAsking(quint16 entry) { return quint16(entry + 1) <= 1; }
 
 quint16 askPair(unsigned pair)
 {
@@ -63,11 +67,8 @@ quint16 askChar(char16_t u)
     if (!QChar::isSurrogate(u) && u != kConverter) {
         const QChar c(u);
         const QByteArray b = encoder().encode(QStringView(&c, 1));
-        if (b.size() == 2) {
-            const unsigned pair = (unsigned(uchar(b[0])) << 8) | uchar(b[1]);
-            if (pairChar(pair) == u)
-                answer = quint16(pair);
-        }
+        if (b.size() == 2 && pairChar(qFromBigEndian<quint16>(b.constData())) == u)
+            answer = qFromUnaligned<quint16>(b.constData());
     }
     gCharPair[u].store(answer, std::memory_order_relaxed);
     return answer;
@@ -75,8 +76,8 @@ quint16 askChar(char16_t u)
 
 inline quint16 charPair(char16_t u)
 {
-    const quint16 pair = gCharPair[u].load(std::memory_order_relaxed);
-    return pair != kUnasked ? pair : askChar(u);
+    const quint16 bytes = gCharPair[u].load(std::memory_order_relaxed);
+    return bytes != kUnasked ? bytes : askChar(u);
 }
 
 // The characters of the bytes at out, which has room for one a byte; the end, or nullptr when a byte sequence is
@@ -92,10 +93,11 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
             ++p;
             continue;
         }
-        if (end - p < 2)
+        if (p + 1 == end)
             return nullptr;
-        const quint16 u = pairChar((c << 8) | p[1]);
-        if (u == kConverter)
+        const unsigned pair = qFromBigEndian<quint16>(p);
+        quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
+        if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
             return nullptr;
         *out++ = u;
         p += 2;
@@ -125,11 +127,10 @@ char *encodeTo(QStringView text, char *out)
             *out++ = char(u);
             continue;
         }
-        const quint16 pair = charPair(u);
-        if (pair == kConverter)
+        quint16 bytes = gCharPair[u].load(std::memory_order_relaxed);
+        if (needsAsking(bytes) && (bytes == kConverter || (bytes = askChar(u)) == kConverter))
             return nullptr;
-        out[0] = char(pair >> 8);
-        out[1] = char(pair & 0xFF);
+        qToUnaligned(bytes, out);
         out += 2;
     }
     return out;

@@ -72,9 +72,15 @@ QString decodeBytes(QByteArrayView b)
     return Big5::decode(b);
 }
 
-// Big5 bytes never hold a CR or LF byte but for a line break: a trail byte is 0x40 or above.
+// Big5 bytes never hold a CR or LF byte but for a line break: a trail byte is 0x40 or above. The smallest byte
+// is found in one pass that the compiler widens; only a text with control characters is searched.
 bool hasLineBreak(const char *from, const char *to)
 {
+    unsigned char least = 0xFF;
+    for (const char *p = from; p < to; ++p)
+        least = std::min(least, static_cast<unsigned char>(*p));
+    if (least > '\r')
+        return false;
     const size_t n = size_t(to - from);
     return std::memchr(from, '\n', n) || std::memchr(from, '\r', n);
 }
@@ -142,7 +148,7 @@ void foldKey(QStringView key, TFolded &out)
     }
 }
 
-// Folded bytes taken eight at a time: a name costs a few multiplications, not one a byte.
+// Folded bytes taken eight at a time: a name costs a multiplication a word and one mix at the end.
 class THash
 {
 public:
@@ -163,26 +169,26 @@ public:
     {
         if (FFill)
             Flush();
-        return quint32(Mix(FHash) >> 32);
-    }
-
-private:
-    static quint64 Mix(quint64 h)
-    {
+        quint64 h = FHash ^ FLength;
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 33;
         h *= 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 33);
+        return quint32((h ^ (h >> 33)) >> 32);
     }
+
+private:
     void Flush()
     {
-        FHash = Mix(FHash ^ FWord) + quint64(FFill);
+        FHash = (FHash ^ FWord) * 0x9E3779B97F4A7C15ull;
+        FHash ^= FHash >> 29;
+        FLength += quint64(FFill);
         FWord = 0;
         FFill = 0;
     }
     quint64 FHash = 0x243F6A8885A308D3ull;
     quint64 FWord = 0;
+    quint64 FLength = 0;
     int FFill = 0;
 };
 
@@ -210,9 +216,14 @@ quint32 keyHash(QByteArrayView key, bool &ascii)
     THash h;
     for (qsizetype at = 0; at < key.size(); at += 8) {
         const int n = int(std::min<qsizetype>(8, key.size() - at));
-        uchar bytes[8] = {};
-        std::memcpy(bytes, key.data() + at, size_t(n));
-        quint64 w = qFromLittleEndian<quint64>(bytes);   // the first byte lowest, as THash fills its word
+        const char *const p = key.data() + at;
+        // The first byte lowest, as THash fills its word.
+        quint64 w = 0;
+        if (n == 8)
+            w = qFromLittleEndian<quint64>(p);
+        else
+            for (int i = n; i-- > 0;)
+                w = (w << 8) | static_cast<unsigned char>(p[i]);
         if (w & kHigh) {
             ascii = false;
             TFolded folded;
@@ -285,8 +296,13 @@ TIniFile TIniFile::FromBytes(const QByteArray &bytes)
 
 // Splits the text into sections only; their lines are split when a section is first used, so a save, which
 // erases the data sections at once, reads little more than the section headers.
-void TIniFile::Parse(const QByteArray &bytes)
+void TIniFile::Parse(const QByteArray &text)
 {
+    FText = text;
+    // The sections refer to the text: bytes that are only lent (QByteArray::fromRawData) are copied first.
+    if (FText.capacity() < FText.size())
+        FText = QByteArray(text.constData(), text.size());
+    const QByteArray &bytes = FText;
     FSections.clear();
     FSections.append(TSection{});
     SectionsChanged();
@@ -296,7 +312,8 @@ void TIniFile::Parse(const QByteArray &bytes)
     const auto closeBody = [&](qsizetype end) {
         TSection &sec = FSections.last();
         if (plain) {
-            sec.Body = bytes.mid(bodyStart, end - bodyStart);
+            // The text is never changed, so the section can refer to it.
+            sec.Body = QByteArray::fromRawData(bytes.constData() + bodyStart, end - bodyStart);
             return;
         }
         // Lines end in CR LF in the text as it is written again.
@@ -333,7 +350,7 @@ void TIniFile::Parse(const QByteArray &bytes)
                 close = t.size();
             TSection sec;
             sec.Name = decodeBytes(trimBytes(t.sliced(1, close - 1)));
-            sec.Header = line.toByteArray();
+            sec.Header = QByteArray::fromRawData(line.data(), line.size());
             FSections.append(std::move(sec));
             bodyStart = hasEnd ? e + 1 : n;
             plain = true;
@@ -351,68 +368,64 @@ TIniFile::TSection &TIniFile::Parsed(int s) const
     if (sec.Parsed)
         return sec;
     sec.Parsed = true;
-    const QByteArray &body = sec.Body;
-    sec.Entries.reserve(body.size() / 24 + 4);
-    for (qsizetype pos = 0; pos < body.size();) {
+    const char *const body = sec.Body.constData();
+    const qsizetype size = sec.Body.size();
+    sec.Entries.reserve(size / 32 + 4);
+    for (qsizetype pos = 0; pos < size;) {
         // The body's lines all end in CR LF.
-        const qsizetype e = static_cast<const char *>(std::memchr(body.constData() + pos, '\n', body.size() - pos)) -
-                            body.constData();
+        const char *const line = body + pos;
+        const char *const end = static_cast<const char *>(std::memchr(line, '\n', size_t(size - pos))) - 1;
         TEntry entry;
         entry.Start = int(pos);
-        entry.Length = int(e - 1 - pos);
-        const QByteArrayView line = QByteArrayView(body).sliced(pos, entry.Length);
-        if (const void *at = std::memchr(line.data(), '=', line.size())) {
-            const qsizetype eq = static_cast<const char *>(at) - line.data();
-            const QByteArrayView key = trimBytes(line.first(eq));
-            entry.KeyStart = int(key.data() - line.data());
+        entry.Length = int(end - line);
+        const char *eq = line;
+        while (eq < end && *eq != '=')
+            ++eq;
+        if (eq < end) {
+            const QByteArrayView key = trimBytes(QByteArrayView(line, eq));
+            entry.KeyStart = int(key.data() - line);
             entry.KeyLength = int(key.size());
-            entry.ValueStart = int(eq + 1);
+            entry.ValueStart = int(eq + 1 - line);
         }
-        sec.Entries.append(std::move(entry));
-        pos = e + 1;
+        sec.Entries.append(entry);
+        pos = end + 2 - body;
     }
     BuildIndex(sec);
     return sec;
 }
 
-QByteArrayView TIniFile::Line(const TSection &sec, const TEntry &e)
-{
-    if (e.Own >= 0)
-        return sec.Written[e.Own];
-    return QByteArrayView(sec.Body).sliced(e.Start, e.Length);
-}
-
-QByteArrayView TIniFile::KeyOf(const TSection &sec, const TEntry &e)
-{
-    return Line(sec, e).sliced(e.KeyStart, e.KeyLength);
-}
-
-// The first line of a key wins, as the platform reads it.
+// A line added to a section that has been indexed.
 void TIniFile::Index(TSection &sec, int entry)
 {
-    const TEntry &e = sec.Entries[entry];
-    if (e.KeyLength == 0)
+    if (sec.Entries[entry].KeyLength == 0)
         return;
-    if ((sec.Keys + 1) * 2 > sec.Slots.size()) {
+    if ((sec.Keys + 1) * 2 > sec.Slots.size())
         BuildIndex(sec);   // grows the table, with this entry in it
-        return;
-    }
-    TEntry &indexed = sec.Entries[entry];
-    indexed.First = false;
-    const QByteArrayView key = KeyOf(sec, indexed);
-    const quint32 hash = keyHash(key, indexed.AsciiKey);
-    indexed.Hash = hash;
+    else
+        Insert(sec, entry);
+}
+
+// The first line of a key wins, as the platform reads it: a key already in the table stays where it is.
+void TIniFile::Insert(TSection &sec, int entry)
+{
+    TEntry *const entries = sec.Entries.data();
+    TEntry &e = entries[entry];
+    const QByteArrayView key = KeyOf(sec, e);
+    const quint32 hash = keyHash(key, e.AsciiKey);
+    e.Hash = hash;
+    e.First = false;
+    int *const slots = sec.Slots.data();
     const qsizetype mask = sec.Slots.size() - 1;
     for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
-        const int at = sec.Slots[i];
+        const int at = slots[i];
         if (at < 0) {
-            sec.Slots[i] = entry;
-            indexed.First = true;
+            slots[i] = entry;
+            e.First = true;
             ++sec.Keys;
             return;
         }
-        const TEntry &other = sec.Entries[at];
-        if (other.Hash == hash && sameKey(KeyOf(sec, other), other.AsciiKey, key, indexed.AsciiKey))
+        const TEntry &other = entries[at];
+        if (other.Hash == hash && sameKey(KeyOf(sec, other), other.AsciiKey, key, e.AsciiKey))
             return;
     }
 }
@@ -420,7 +433,7 @@ void TIniFile::Index(TSection &sec, int entry)
 void TIniFile::BuildIndex(TSection &sec)
 {
     int keys = 0;
-    for (const TEntry &e : sec.Entries)
+    for (const TEntry &e : std::as_const(sec.Entries))
         keys += e.KeyLength > 0;
     qsizetype size = 16;
     while (size < qsizetype(keys) * 2 + 2)
@@ -428,12 +441,15 @@ void TIniFile::BuildIndex(TSection &sec)
     sec.Slots.fill(-1, size);
     sec.Keys = 0;
     for (int i = 0; i < sec.Entries.size(); ++i)
-        Index(sec, i);
+        if (sec.Entries.at(i).KeyLength > 0)
+            Insert(sec, i);
 }
 
 int TIniFile::FindSection(const QString &section) const
 {
-    if (FCachedValid && section == FCachedName)
+    // A reader passes the same string for a run of keys: the same characters are the same name.
+    if (FCachedValid && ((section.constData() == FCachedName.constData() && section.size() == FCachedName.size()) ||
+                         section == FCachedName))
         return FCachedIndex;
     int found = -1;
     for (int i = 1; i < FSections.size() && found < 0; ++i)
@@ -453,11 +469,15 @@ int TIniFile::FindEntry(TSection &sec, QStringView key)
     if (const int next = sec.Cursor + 1; next < sec.Entries.size()) {
         const TEntry &e = sec.Entries[next];
         if (e.First && e.AsciiKey && e.KeyLength == key.size()) {
-            const QByteArrayView k = KeyOf(sec, e);
+            const char *const k = KeyOf(sec, e).data();
+            const char16_t *const q = key.utf16();
+            const qsizetype n = key.size();
             qsizetype i = 0;
-            while (i < k.size() && key[i].unicode() < 0x80 && lower(k[i]) == lower(char(key[i].unicode())))
+            while (i < n && q[i] == static_cast<unsigned char>(k[i]))   // spelt alike: nearly always
                 ++i;
-            if (i == k.size()) {
+            while (i < n && q[i] < 0x80 && lower(k[i]) == lower(char(q[i])))
+                ++i;
+            if (i == n) {
                 sec.Cursor = next;
                 return next;
             }
@@ -574,11 +594,12 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 
 bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringView value)
 {
-    const qsizetype start = FText.size();
     // Room for the key, an index, "=", two quotes, two bytes a character and CR LF.
-    FText.resize(start + key.size() + 20 + 1 + 2 + 2 * value.size() + 2);
+    const qsizetype room = key.size() + 20 + 1 + 2 + 2 * value.size() + 2;
+    if (FText.size() - FSize < room)
+        FText.resize(std::max(2 * FText.size(), FSize + room + 1024));
     char *const base = FText.data();
-    char *d = base + start;
+    char *d = base + FSize;
     std::memcpy(d, key.data(), size_t(key.size()));
     d += key.size();
     if (index >= 0) {
@@ -606,22 +627,18 @@ bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringVie
     } else {
         bool ok = false;
         const QByteArray bytes = Big5::encode(value.toString(), ok);
-        if (!ok || bytes.size() > 2 * value.size()) {
-            FText.truncate(start);
+        if (!ok || bytes.size() > 2 * value.size())
             return false;
-        }
         std::memcpy(d, bytes.constData(), size_t(bytes.size()));
         d += bytes.size();
     }
-    if (hasLineBreak(valueStart, d)) {
-        FText.truncate(start);
+    if (hasLineBreak(valueStart, d))
         return false;
-    }
     if (quoted)
         *d++ = '"';
     *d++ = '\r';
     *d++ = '\n';
-    FText.truncate(d - base);
+    FSize = d - base;
     return true;
 }
 
@@ -631,11 +648,12 @@ void TIniFile::ReplaceSection(const QString &section, TSectionText lines)
     if (trimBytes(sectionBytes).isEmpty())
         throw EConvertError(QStringLiteral("Invalid INI name: [%1]").arg(section));
     EraseSection(section);
-    if (lines.FText.isEmpty())
+    if (lines.IsEmpty())
         return;
     TSection sec;
     sec.Name = section;
     sec.Header = '[' + sectionBytes + ']';
+    lines.FText.truncate(lines.FSize);
     sec.Body = std::move(lines.FText);
     FSections.append(std::move(sec));
     SectionsChanged();

@@ -88,7 +88,8 @@ QString CodeItemText(const TCodeList &list, const QString &code)
 
 const QList<TFieldInfo> &ApplyFields()
 {
-    const QString otherHint = s("一行最多可輸入78個英數字，若不足使用時，可按下「Enter」鍵換行。");
+    // Built once: the file reader and writer ask for the table several times a file.
+    static const QString otherHint = s("一行最多可輸入78個英數字，若不足使用時，可按下「Enter」鍵換行。");
     static const QList<TFieldInfo> fields{
         text({"APPLNAME_ID", agApply, fkText, 8, 0, s("統一編號"), "HEdit1", frNo, s("請輸入委託者統一編號!"), nullptr}, &R::APPLNAME_ID),
         text({"APPLNAME_CHI", agApply, fkText, 80, 0, s("申請人中文名稱"), "HEdit2", frYes, s("請輸入委託者中文名稱!"), nullptr}, &R::APPLNAME_CHI),
