@@ -86,21 +86,26 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const auto *const end = p + bytes.size();
-    while (p < end) {
+    // Two bytes are always there to read inside the loop; a last byte on its own is taken after it.
+    const auto *const last = end - 1;
+    while (p < last) {
         const unsigned c = *p;
         if (c < 0x80) {
             *out++ = char16_t(c);
             ++p;
             continue;
         }
-        if (p + 1 == end)
-            return nullptr;
         const unsigned pair = qFromBigEndian<quint16>(p);
         quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
         if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
             return nullptr;
         *out++ = u;
         p += 2;
+    }
+    if (p < end) {
+        if (*p >= 0x80)
+            return nullptr;
+        *out++ = char16_t(*p);
     }
     return out;
 }
@@ -119,11 +124,15 @@ QString converterDecode(QByteArrayView bytes)
     return decoder().decode(bytes);
 }
 
-char *encodeTo(QStringView text, char *out)
+namespace {
+template <bool OneLine>
+char *encodeWith(QStringView text, char *out)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u < 0x80) {
+            if (OneLine && u <= '\r' && (u == '\n' || u == '\r'))
+                return nullptr;
             *out++ = char(u);
             continue;
         }
@@ -134,6 +143,17 @@ char *encodeTo(QStringView text, char *out)
         out += 2;
     }
     return out;
+}
+} // namespace
+
+char *encodeTo(QStringView text, char *out)
+{
+    return encodeWith<false>(text, out);
+}
+
+char *encodeLineTo(QStringView text, char *out)
+{
+    return encodeWith<true>(text, out);
 }
 
 QByteArray encode(const QString &text)

@@ -18,6 +18,8 @@ QString decode(QByteArrayView bytes);
 // character; returns the end of what was written, or nullptr when a character is one that only the shared
 // converter knows how to write (encode() then gives its bytes; out holds a part).
 char *encodeTo(QStringView text, char *out);
+// The same for one line of a file: nullptr also for a text that holds a line break (CR or LF).
+char *encodeLineTo(QStringView text, char *out);
 
 // The shared converter alone, without the table that answers for it: what every conversion above must agree with.
 QByteArray converterEncode(QStringView text);

@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,15 +76,9 @@ QString decodeBytes(QByteArrayView b)
     return Big5::decode(b);
 }
 
-// Big5 bytes never hold a CR or LF byte but for a line break: a trail byte is 0x40 or above. The smallest byte
-// is found in one pass that the compiler widens; only a text with control characters is searched.
+// Big5 bytes never hold a CR or LF byte but for a line break: a trail byte is 0x40 or above.
 bool hasLineBreak(const char *from, const char *to)
 {
-    unsigned char least = 0xFF;
-    for (const char *p = from; p < to; ++p)
-        least = std::min(least, static_cast<unsigned char>(*p));
-    if (least > '\r')
-        return false;
     const size_t n = size_t(to - from);
     return std::memchr(from, '\n', n) || std::memchr(from, '\r', n);
 }
@@ -89,15 +87,14 @@ bool hasLineBreak(const char *from, const char *to)
 bool encodeText(QStringView s, QByteArray &bytes)
 {
     bytes.resize(2 * s.size());
-    if (const char *end = Big5::encodeTo(s, bytes.data())) {
+    if (const char *end = Big5::encodeLineTo(s, bytes.data())) {
         bytes.truncate(end - bytes.constData());
-    } else {
-        bool ok = false;
-        bytes = Big5::encode(s.toString(), ok);
-        if (!ok)
-            return false;
+        return true;
     }
-    return !hasLineBreak(bytes.constData(), bytes.constData() + bytes.size());
+    // A line break, or a character for the converter.
+    bool ok = false;
+    bytes = Big5::encode(s.toString(), ok);
+    return ok && !hasLineBreak(bytes.constData(), bytes.constData() + bytes.size());
 }
 
 QByteArray encodeChecked(const QString &text, const char *what)
@@ -217,13 +214,16 @@ quint32 keyHash(QByteArrayView key, bool &ascii)
     for (qsizetype at = 0; at < key.size(); at += 8) {
         const int n = int(std::min<qsizetype>(8, key.size() - at));
         const char *const p = key.data() + at;
-        // The first byte lowest, as THash fills its word.
-        quint64 w = 0;
-        if (n == 8)
+        // The first byte lowest, as THash fills its word; a shorter end is read in overlapping pieces.
+        quint64 w;
+        if (n == 8) {
             w = qFromLittleEndian<quint64>(p);
-        else
-            for (int i = n; i-- > 0;)
-                w = (w << 8) | static_cast<unsigned char>(p[i]);
+        } else if (n >= 4) {
+            w = quint64(qFromLittleEndian<quint32>(p)) | (quint64(qFromLittleEndian<quint32>(p + n - 4)) << (8 * (n - 4)));
+        } else {
+            const auto at = [p](int i) { return quint64(static_cast<unsigned char>(p[i])) << (8 * i); };
+            w = at(0) | at(n / 2) | at(n - 1);
+        }
         if (w & kHigh) {
             ascii = false;
             TFolded folded;
@@ -276,15 +276,63 @@ bool sameKey(A a, bool aAscii, B b, bool bAscii)
 
 } // namespace
 
+namespace {
+
+enum TRead { rdDone, rdMissing, rdFailed };
+
+// The whole file with four calls to the system (QFile asks it a few more questions); a resource goes through QFile.
+TRead readWhole(const QString &name, QByteArray &bytes)
+{
+    if (name.startsWith(QLatin1Char(':'))) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            return f.exists() ? rdFailed : rdMissing;
+        bytes = f.readAll();
+        return rdDone;
+    }
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? rdMissing : rdFailed;
+    struct stat st;
+    TRead result = rdFailed;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Read to the end, whatever the size said: the file may have grown meanwhile.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype size = 0;
+        for (;;) {
+            if (size == bytes.size())
+                bytes.resize(2 * size + 4096);
+            const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            if (n == 0) {
+                result = rdDone;
+                break;
+            }
+            size += n;
+        }
+        bytes.truncate(size);
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
-    QFile f(FFileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        FReadable = !f.exists();   // a missing file is an empty text
-        Parse({});
-        return;
+    QByteArray bytes;
+    switch (readWhole(FFileName, bytes)) {
+    case rdDone: Parse(bytes); return;
+    case rdMissing: break;   // a missing file is an empty text
+    case rdFailed: FReadable = false; break;
     }
-    Parse(f.readAll());
+    Parse({});
 }
 
 TIniFile TIniFile::FromBytes(const QByteArray &bytes)
@@ -597,12 +645,14 @@ bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringVie
     // Room for the key, an index, "=", two quotes, two bytes a character and CR LF.
     const qsizetype room = key.size() + 20 + 1 + 2 + 2 * value.size() + 2;
     if (FText.size() - FSize < room)
-        FText.resize(std::max(2 * FText.size(), FSize + room + 1024));
+        FText.resize(std::max(2 * FText.size(), FSize + room + 8192));
     char *const base = FText.data();
     char *d = base + FSize;
     std::memcpy(d, key.data(), size_t(key.size()));
     d += key.size();
-    if (index >= 0) {
+    if (index >= 0 && index < 10) {
+        *d++ = char('0' + index);
+    } else if (index >= 0) {
         char digits[20];
         int n = 0;
         do {
@@ -621,19 +671,17 @@ bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringVie
                                              (value.size() >= 2 && quote(value.front()) && value.back() == value.front()));
     if (quoted)
         *d++ = '"';
-    char *const valueStart = d;
-    if (char *end = Big5::encodeTo(value, d)) {
+    if (char *end = Big5::encodeLineTo(value, d)) {
         d = end;
     } else {
+        // A line break, or a character for the converter.
         bool ok = false;
         const QByteArray bytes = Big5::encode(value.toString(), ok);
-        if (!ok || bytes.size() > 2 * value.size())
+        if (!ok || bytes.size() > 2 * value.size() || hasLineBreak(bytes.constData(), bytes.constData() + bytes.size()))
             return false;
         std::memcpy(d, bytes.constData(), size_t(bytes.size()));
         d += bytes.size();
     }
-    if (hasLineBreak(valueStart, d))
-        return false;
     if (quoted)
         *d++ = '"';
     *d++ = '\r';

@@ -67,29 +67,54 @@ private:
     }
 };
 
+// The file keys of the fields in ApplyFields() order, and of the test items, as bytes: made once.
+struct TFileKeys {
+    QList<QByteArray> Keys, CountKeys;
+    QByteArray ItemCount, ItemStems[2];
+};
+
+const TFileKeys &fileKeys()
+{
+    static const TFileKeys keys = [] {
+        TFileKeys k;
+        for (const TFieldInfo &f : ApplyFields()) {
+            k.Keys.append(f.Key.toLatin1());
+            k.CountKeys.append(f.CountKey.toLatin1());
+        }
+        const QList<TFieldInfo> &itemFields = TestItemFields();
+        k.ItemCount = itemFields.constFirst().CountKey.toLatin1();
+        k.ItemStems[0] = itemFields[0].Key.toLatin1();
+        k.ItemStems[1] = itemFields[1].Key.toLatin1();
+        return k;
+    }();
+    return keys;
+}
+
 TWriter convertAll(const TApplyRecord &a)
 {
+    const TFileKeys &keys = fileKeys();
+    const QList<TFieldInfo> &fields = ApplyFields();
     TWriter w;
     for (const TApplyGroup g : kFileGroups) {
         w.Section(g);
         if (g == agReport) {
             const QList<TFieldInfo> &itemFields = TestItemFields();
-            w.Add(itemFields.constFirst().CountKey.toLatin1(), -1, num(a.TestItems.size()), itemFields.constLast().Label);
-            const QByteArray stems[] = {itemFields[0].Key.toLatin1(), itemFields[1].Key.toLatin1()};
+            w.Add(keys.ItemCount, -1, num(a.TestItems.size()), itemFields.constLast().Label);
             for (qsizetype i = 0; i < a.TestItems.size(); ++i)
                 for (int k = 0; k < 2; ++k)
-                    w.Add(stems[k], i, TrimBlanks(a.TestItems[i].*itemFields[k].ItemMember), itemFields[k].Label);
+                    w.Add(keys.ItemStems[k], i, TrimBlanks(a.TestItems[i].*itemFields[k].ItemMember), itemFields[k].Label);
         }
-        for (const TFieldInfo &f : ApplyFields()) {
+        for (qsizetype n = 0; n < fields.size(); ++n) {
+            const TFieldInfo &f = fields[n];
             if (f.Group != g)
                 continue;
-            const QByteArray key = f.Key.toLatin1();
+            const QByteArray &key = keys.Keys[n];
             if (f.TextMember) {
                 const QString &v = a.*f.TextMember;
                 w.Add(key, -1, f.Trim ? TrimBlanks(v) : v, f.Label);
             } else if (f.LinesMember) {
                 const QStringList &lines = a.*f.LinesMember;
-                w.Add(f.CountKey.toLatin1(), -1, num(lines.size()), f.Label);
+                w.Add(keys.CountKeys[n], -1, num(lines.size()), f.Label);
                 for (qsizetype i = 0; i < lines.size(); ++i)
                     w.Add(key, i, lines[i], f.Label);
             } else if (f.AnswerMember) {
