@@ -47,10 +47,10 @@ public:
 
     void Section(TApplyGroup g) { Sections.append({GroupSection(g), {}}); }
 
-    void Add(const QByteArray &key, qsizetype index, const QString &value, const QString &label)
+    void Add(const QByteArray &key, qsizetype index, QStringView value, const QString &label)
     {
         if (!Sections.last().Text.Add(key, index, value))
-            Refuse(QString::fromLatin1(key) + (index >= 0 ? num(index) : QString()), value, label);
+            Refuse(QString::fromLatin1(key) + (index >= 0 ? num(index) : QString()), value.toString(), label);
     }
 
 private:
@@ -102,7 +102,8 @@ TWriter convertAll(const TApplyRecord &a)
             w.Add(keys.ItemCount, -1, num(a.TestItems.size()), itemFields.constLast().Label);
             for (qsizetype i = 0; i < a.TestItems.size(); ++i)
                 for (int k = 0; k < 2; ++k)
-                    w.Add(keys.ItemStems[k], i, TrimBlanks(a.TestItems[i].*itemFields[k].ItemMember), itemFields[k].Label);
+                    w.Add(keys.ItemStems[k], i, TrimBlanks(QStringView(a.TestItems[i].*itemFields[k].ItemMember)),
+                          itemFields[k].Label);
         }
         for (qsizetype n = 0; n < fields.size(); ++n) {
             const TFieldInfo &f = fields[n];
@@ -111,7 +112,7 @@ TWriter convertAll(const TApplyRecord &a)
             const QByteArray &key = keys.Keys[n];
             if (f.TextMember) {
                 const QString &v = a.*f.TextMember;
-                w.Add(key, -1, f.Trim ? TrimBlanks(v) : v, f.Label);
+                w.Add(key, -1, f.Trim ? TrimBlanks(QStringView(v)) : QStringView(v), f.Label);
             } else if (f.LinesMember) {
                 const QStringList &lines = a.*f.LinesMember;
                 w.Add(keys.CountKeys[n], -1, num(lines.size()), f.Label);

@@ -159,14 +159,26 @@ const TFieldInfo *FindControlField(QStringView control)
     return nullptr;
 }
 
-QString TrimBlanks(const QString &text)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype from = 0, to = text.size();
     while (from < to && text.at(from).unicode() <= ' ')
         ++from;
     while (to > from && text.at(to - 1).unicode() <= ' ')
         --to;
-    return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+    return text.sliced(from, to - from);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    const QStringView t = TrimBlanks(QStringView(text));
+    return t.size() == text.size() ? text : t.toString();
+}
+
+QString TrimBlanks(QString &&text)
+{
+    const QStringView t = TrimBlanks(QStringView(text));
+    return t.size() == text.size() ? std::move(text) : t.toString();
 }
 
 void TApplyRecord::Clear()
