@@ -692,6 +692,14 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     Index(sec, int(at));   // only blank lines, never keys, moved down
 }
 
+void TIniFile::TSectionText::Reserve(qsizetype chars, qsizetype lines)
+{
+    // As Add counts: two bytes a character; an index, "=", two quotes and CR LF a line.
+    const qsizetype bytes = FSize + 2 * chars + 25 * lines;
+    if (FText.size() < bytes)
+        FText.resize(bytes);
+}
+
 bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringView value)
 {
     // Room for the key, an index, "=", two quotes, two bytes a character and CR LF.

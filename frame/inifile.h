@@ -54,6 +54,8 @@ public:
         // when the value holds a line break or a character code page 950 cannot hold. The key must be a plain
         // name: ASCII without blanks, "=" or line breaks.
         bool Add(QByteArrayView key, qsizetype index, QStringView value);
+        // Room for lines of this many characters of keys and values in all, so that the text grows at most once.
+        void Reserve(qsizetype chars, qsizetype lines);
         bool IsEmpty() const { return FSize == 0; }
 
     private:

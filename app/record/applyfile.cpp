@@ -97,6 +97,31 @@ TWriter convertAll(const TApplyRecord &a)
     TWriter w;
     for (const TApplyGroup g : kFileGroups) {
         w.Section(g);
+        // The section's size first, so that its text is made in one buffer.
+        qsizetype chars = 0, lines = 0;
+        if (g == agReport) {
+            lines += 1 + 2 * a.TestItems.size();
+            for (const TTestItem &item : a.TestItems)
+                chars += keys.ItemStems[0].size() + keys.ItemStems[1].size() + item.R_ID.size() + item.R_NAME.size();
+        }
+        for (qsizetype n = 0; n < fields.size(); ++n) {
+            const TFieldInfo &f = fields[n];
+            if (f.Group != g)
+                continue;
+            if (f.TextMember) {
+                chars += keys.Keys[n].size() + (a.*f.TextMember).size();
+                ++lines;
+            } else if (f.LinesMember) {
+                lines += 1 + (a.*f.LinesMember).size();
+                chars += keys.CountKeys[n].size();
+                for (const QString &line : a.*f.LinesMember)
+                    chars += keys.Keys[n].size() + line.size();
+            } else {
+                chars += keys.Keys[n].size();
+                ++lines;
+            }
+        }
+        w.Sections.last().Text.Reserve(chars, lines);
         if (g == agReport) {
             const QList<TFieldInfo> &itemFields = TestItemFields();
             w.Add(keys.ItemCount, -1, num(a.TestItems.size()), itemFields.constLast().Label);
