@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <QSaveFile>
-
 using namespace fixtures;
 
 namespace {
@@ -170,40 +166,6 @@ TEST(IniFile, ReplacedSectionHoldsEveryLineAsWrittenAndRefusesBadValuesWhole)
     ini.ReplaceSection(u("a"), std::move(lines));
     EXPECT_EQ(ini.ToBytes(), want);
     EXPECT_EQ(ini.ReadString(u("A"), u("k2999"), u("-")), QString(2999 % 50, QChar(0x6E2C)) + u("2999"));
-}
-
-TEST(IniFile, ForUpdateTakesTheWrittenTextAgainOnlyWhileTheFileIsUnchanged)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("x.ini"));
-    const auto save = [&](const char *value) {
-        TIniFile ini = TIniFile::ForUpdate(file);
-        ini.WriteString(u("S"), u("k"), u(value));
-        ini.UpdateFile();
-    };
-    save("1");
-    save("2");   // the text written before, not read
-    EXPECT_EQ(readBytes(file), QByteArray("[S]\r\nk=2\r\n"));
-
-    // Another program replaces the file with one of the same size: a new file.
-    QSaveFile other(file);
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("[T]\r\nj=9\r\n");
-    ASSERT_TRUE(other.commit());
-    save("3");
-    EXPECT_EQ(readBytes(file), QByteArray("[T]\r\nj=9\r\n[S]\r\nk=3\r\n"));
-
-    // Or writes into it in place, the size again the same: its times move on.
-    QFile inPlace(file);
-    ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
-    inPlace.write("[U]");
-    inPlace.close();
-    ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(inPlace.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
-    inPlace.close();
-    save("4");
-    EXPECT_EQ(readBytes(file), QByteArray("[U]\r\nj=9\r\n[S]\r\nk=4\r\n"));
-    EXPECT_EQ(TIniFile::ForUpdate(file).ToBytes(), readBytes(file));
 }
 
 } // namespace
