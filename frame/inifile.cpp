@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include <cerrno>
 
@@ -323,58 +322,7 @@ TRead readWhole(const QString &name, QByteArray &bytes)
     return result;
 }
 
-// The text of the file this program wrote last, and what the system said of the file just after.
-struct TWrittenFile {
-    QByteArray Path;   // as the system is given it
-    struct stat Stat;
-    QByteArray Text;
-};
-
-std::mutex gWrittenLock;
-TWrittenFile gWritten;
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// Times in whole seconds point to a medium that keeps coarse times (a diskette keeps two seconds), where a
-// change soon after ours could leave them as they were.
-bool fineTimes(const struct stat &st) { return st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0; }
-
-void rememberWritten(const QString &name, const QByteArray &text)
-{
-    const QByteArray path = QFile::encodeName(name);
-    struct stat st;
-    const bool known = ::stat(path.constData(), &st) == 0 && st.st_size == text.size() && fineTimes(st);
-    const std::lock_guard<std::mutex> lock(gWrittenLock);
-    gWritten = known ? TWrittenFile{path, st, text} : TWrittenFile{};
-}
-
 } // namespace
-
-TIniFile TIniFile::ForUpdate(QString fileName)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    QByteArray text;
-    bool known = false;
-    {
-        const std::lock_guard<std::mutex> lock(gWrittenLock);
-        struct stat st;
-        known = !gWritten.Path.isEmpty() && gWritten.Path == path && ::stat(path.constData(), &st) == 0 &&
-                sameFile(st, gWritten.Stat);
-        if (known)
-            text = gWritten.Text;
-    }
-    if (!known)
-        return TIniFile(std::move(fileName));
-    TIniFile ini;
-    ini.FFileName = std::move(fileName);
-    ini.Parse(text);
-    return ini;
-}
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
@@ -826,9 +774,8 @@ void TIniFile::UpdateFile() const
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail();
     const QByteArray bytes = ToBytes();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        rememberWritten(QString(), {});
+    if (f.write(bytes) != bytes.size())
         fail();
-    }
-    rememberWritten(FFileName, bytes);
+    if (!f.commit())
+        fail();
 }

@@ -22,11 +22,6 @@ public:
     // Reads the named file when it exists; a missing file gives an empty text.
     explicit TIniFile(QString fileName);
     static TIniFile FromBytes(const QByteArray &bytes);
-    // The same for a text that is to be changed and written back: while the file is the one this program last
-    // wrote with UpdateFile, unchanged since (the same file, size, modification and change times), the text
-    // written then is taken again instead of being read. On a medium that keeps only whole seconds the file
-    // is always read.
-    static TIniFile ForUpdate(QString fileName);
 
     const QString &FileName() const { return FFileName; }
     // False when the file exists but could not be read.

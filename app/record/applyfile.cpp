@@ -272,7 +272,7 @@ void SaveApplyFile(const QString &FileName, const TApplyRecord &Application)
     if (FileName.isEmpty())
         return;
     // Only UpdateFile touches the disk, and only after every value has passed.
-    TIniFile ini = TIniFile::ForUpdate(FileName);
+    TIniFile ini(FileName);
     WriteApplyIni(ini, Application);
     ini.UpdateFile();
 }
