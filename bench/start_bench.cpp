@@ -5,6 +5,8 @@
 // Printed: the medians of the whole process (start to exit after the first paint) and of the time inside the
 // process (main to the first paint done), each as a ratio.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (under an X server: QT_QPA_PLATFORM=xcb).
+// `bench_start_bench --grab DIR` instead writes a picture of the window on each of its pages into DIR, so two
+// builds can be compared pixel for pixel.
 #include <app/entry/fmbase1.h>
 #include <app/report/applyprint.h>
 #include <frame/ime.h>
@@ -12,9 +14,13 @@
 #include <gui/application.h>
 #include <gui/fonts.h>
 
+#include <controls/pagecontrol.h>
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QTimer>
@@ -73,6 +79,37 @@ int runWindow(int argc, char **argv, const QElapsedTimer &clock)
     app.installEventFilter(&probe);
     window->show();
     return app.exec();
+}
+
+// The window on every combination of its two page controls' pages, each as DIR/page-<outer>-<inner>.png.
+int runGrab(int argc, char **argv, const QString &dir)
+{
+    LoadDefaultIme();
+    RegisterLauncherMessages();
+    TApplication app(argc, argv);
+    InstallFontSubstitutions();
+    std::unique_ptr<TfmBase1> window = TfmBase::CreateMainForm<TfmBase1>();
+    if (!window)
+        return 1;
+    TApplyPrinter reports;
+    window->SetApplyPrinter(&reports);
+    window->show();
+    QCoreApplication::processEvents();
+    QDir().mkpath(dir);
+    int written = 0;
+    for (int outer = 0; outer < window->HPageControl1->count(); ++outer) {
+        window->HPageControl1->setCurrentIndex(outer);
+        for (int inner = 0; inner < window->HPageControl2->count(); ++inner) {
+            window->HPageControl2->setCurrentIndex(inner);
+            QCoreApplication::processEvents();
+            const QString file = QStringLiteral("%1/page-%2-%3.png").arg(dir).arg(outer).arg(inner);
+            if (!window->grab().toImage().save(file))
+                return 1;
+            ++written;
+        }
+    }
+    std::printf("start_bench: %d pictures in %s\n", written, qPrintable(dir));
+    return 0;
 }
 
 // A plain window of the entry window's size with one Chinese line in the entry window's own face.
@@ -174,6 +211,8 @@ int main(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
+    if (argc > 2 && qstrcmp(argv[1], "--grab") == 0)
+        return runGrab(argc, argv, QString::fromLocal8Bit(argv[2]));
     const QByteArray side = qgetenv(kSideVar);
     if (side == "window")
         return runWindow(argc, argv, clock);

@@ -17,7 +17,6 @@ THCustomComboBox::THCustomComboBox(QWidget *parent) : THTextEntryControl<QComboB
     setInsertPolicy(QComboBox::NoInsert);
     setFocusPolicy(Qt::StrongFocus);
     SetStyle(csDropDown);
-    view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this] {
         Guarded(this, [this] {
             if (OnChange)
@@ -59,7 +58,18 @@ void THCustomComboBox::SetStyle(TComboBoxStyle v)
     const bool editable = v == csDropDown || v == csSimple;
     const bool created = editable && !lineEdit();
     FStyle = v;
-    setEditable(editable);
+    if (created) {
+        // Handing the combo box a text part of our own makes it editable as setEditable does, without
+        // building the list's popup, which waits for its first showing; the size it takes meanwhile is the
+        // same.
+        auto *edit = new QLineEdit(this);
+        edit->setPalette(palette());
+        setLineEdit(edit);
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+    } else {
+        setEditable(editable);
+    }
     if (created) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
             Guarded(this, [this] {
@@ -116,8 +126,15 @@ void THCustomComboBox::showPopup()
     QPointer<THCustomComboBox> self(this);
     if (OnDropDown)
         OnDropDown(this);
-    if (self)
-        QComboBox::showPopup();
+    if (!self)
+        return;
+    ApplyPendingFont();
+    // The list is built on its first showing; from then on its keys pass by the box first.
+    if (FWatchedView != view()) {
+        FWatchedView = view();
+        FWatchedView->installEventFilter(this);
+    }
+    QComboBox::showPopup();
 }
 
 bool THCustomComboBox::ArrowMoves(int key, Qt::KeyboardModifiers shift) const
@@ -181,7 +198,7 @@ bool THCustomComboBox::eventFilter(QObject *watched, QEvent *event)
 {
     return Guarded(this, false, [&]() -> bool {
         // With the list open the keys reach the list first; the arrows still leave the field.
-        if (watched == view() && event->type() == QEvent::KeyPress) {
+        if (watched && watched == FWatchedView && event->type() == QEvent::KeyPress) {
             auto *e = static_cast<QKeyEvent *>(event);
             if (ArrowMoves(e->key(), EntryKeys::ShiftOf(e))) {
                 hidePopup();
@@ -193,9 +210,47 @@ bool THCustomComboBox::eventFilter(QObject *watched, QEvent *event)
     });
 }
 
+bool THCustomComboBox::ListBuilt() const
+{
+    for (const QObject *child : children())
+        if (child->isWidgetType() && static_cast<const QWidget *>(child)->isWindow())
+            return true;
+    return false;
+}
+
+void THCustomComboBox::ApplyPendingFont() const
+{
+    if (!FFontPending)
+        return;
+    auto *self = const_cast<THCustomComboBox *>(this);
+    self->FFontPending = false;
+    QEvent change(QEvent::FontChange);
+    self->QComboBox::changeEvent(&change);
+}
+
+QSize THCustomComboBox::sizeHint() const
+{
+    ApplyPendingFont();
+    return QComboBox::sizeHint();
+}
+
+QSize THCustomComboBox::minimumSizeHint() const
+{
+    ApplyPendingFont();
+    return QComboBox::minimumSizeHint();
+}
+
 void THCustomComboBox::changeEvent(QEvent *e)
 {
     Guarded(this, [&] {
+        // The combo box takes a new font into its list at once, building the list first; a list not built
+        // yet takes it when it is first shown or the box is first measured.
+        if (e->type() == QEvent::FontChange && !ListBuilt()) {
+            FFontPending = true;
+            QWidget::changeEvent(e);
+            return;
+        }
+        ApplyPendingFont();
         QComboBox::changeEvent(e);
         if (e->type() == QEvent::EnabledChange)
             EnabledChanged();

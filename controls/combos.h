@@ -8,7 +8,9 @@
 #include <controls/styles.h>
 #include <gui/helpers.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QStringList>
 
 enum TComboBoxStyle : quint8 { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -47,6 +49,8 @@ public:
 
     // A cancelled drop-down (read-only) fires nothing.
     void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // OnChange: the user picked an item or typed into the text part.
     TNotifyEvent OnChange;
@@ -74,6 +78,13 @@ private:
     TComboBoxStyle FStyle = csDropDown;
     TEntryFocus FFocus;
     bool FDestroying = false;
+    // Whether the list (the popup window) exists yet.
+    bool ListBuilt() const;
+    // A font change that came before the list was built, handed to the combo box now.
+    void ApplyPendingFont() const;
+    bool FFontPending = false;
+    // The list whose keys the box watches; set when the list first shows.
+    QPointer<QAbstractItemView> FWatchedView;
 };
 
 class THCoreComboBox : public THCustomComboBox, public TStyleLinkOwner
