@@ -5,8 +5,8 @@
 // Printed: the medians of the whole process (start to exit after the first paint) and of the time inside the
 // process (main to the first paint done), each as a ratio.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (under an X server: QT_QPA_PLATFORM=xcb).
-// `bench_start_bench --grab DIR` instead writes a picture of the window on each of its pages into DIR, so two
-// builds can be compared pixel for pixel.
+// `bench_start_bench --grab DIR` instead writes a picture of the window on each of its pages, and of each code
+// box's open list, into DIR, so two builds can be compared pixel for pixel.
 #include <app/entry/fmbase1.h>
 #include <app/report/applyprint.h>
 #include <frame/ime.h>
@@ -14,8 +14,10 @@
 #include <gui/application.h>
 #include <gui/fonts.h>
 
+#include <controls/codebox.h>
 #include <controls/pagecontrol.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -107,6 +109,19 @@ int runGrab(int argc, char **argv, const QString &dir)
                 return 1;
             ++written;
         }
+    }
+    // The lists of the code boxes, open over the first page.
+    window->HPageControl1->setCurrentIndex(0);
+    int box = 0;
+    for (THCodeBox *b : window->findChildren<THCodeBox *>()) {
+        b->ComboBox()->showPopup();
+        QCoreApplication::processEvents();
+        const QString file = QStringLiteral("%1/list-%2.png").arg(dir).arg(++box);
+        const bool saved = b->ComboBox()->view()->window()->grab().toImage().save(file);
+        b->ComboBox()->hidePopup();
+        if (!saved)
+            return 1;
+        ++written;
     }
     std::printf("start_bench: %d pictures in %s\n", written, qPrintable(dir));
     return 0;

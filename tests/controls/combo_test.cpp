@@ -115,6 +115,42 @@ TEST(ComboBox, ArrowsInTheOpenListStillLeave)
     EXPECT_EQ(TEntryForm::Focus(), next);
 }
 
+// The list is built on its first showing: a font given before then, or after, reaches the list and the
+// box's measure as it does on the platform's own combo box.
+TEST(ComboBox, AFontReachesTheListAndTheMeasureWhenTheListIsBuiltLate)
+{
+    QFont big(QStringLiteral("細明體"));
+    big.setPixelSize(24);
+    for (const bool listFirst : {false, true}) {
+        SCOPED_TRACE(listFirst ? "list built before the font" : "list built on showing");
+        TEntryForm form;
+        auto *c = form.Add<THComboBox>();
+        auto *plain = form.Add<QComboBox>();
+        plain->setEditable(true);
+        for (QComboBox *box : {static_cast<QComboBox *>(c), plain}) {
+            box->addItems({QStringLiteral("甲乙丙丁戊"), QStringLiteral("乙")});
+            box->setCurrentIndex(-1);
+            (void)box->sizeHint();   // measured once in the old font
+        }
+        if (listFirst)
+            (void)c->view();
+        c->setFont(big);
+        plain->setFont(big);
+        EXPECT_EQ(c->sizeHint(), plain->sizeHint());
+        EXPECT_EQ(c->minimumSizeHint(), plain->minimumSizeHint());
+        form.Show();
+        c->showPopup();
+        plain->showPopup();
+        ASSERT_TRUE(c->view()->isVisible());
+        EXPECT_EQ(c->view()->font(), plain->view()->font());
+        EXPECT_EQ(c->view()->window()->size(), plain->view()->window()->size());
+        EXPECT_EQ(c->view()->visualRect(c->model()->index(0, 0)).size(),
+                  plain->view()->visualRect(plain->model()->index(0, 0)).size());
+        c->hidePopup();
+        plain->hidePopup();
+    }
+}
+
 TEST(ComboBox, RefusalKeepsTheFocus)
 {
     TEntryForm form;
