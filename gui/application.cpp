@@ -4,6 +4,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTranslator>
 
 namespace {
@@ -43,6 +44,11 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // Chinese as the rest of the screen does, whatever the machine's language; the file types they name come
     // from the default locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
+    // The painter hands long runs of blended spans (the page controls' frames) to the global thread pool; a
+    // window of this size gains nothing from that, while starting a thread for each core delays the first
+    // paint by milliseconds, more on a busy machine. One helper thread does; the program runs nothing else
+    // on the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     installTranslator(new TQtTextsFallback(this));   // asked last: the catalog below comes first
     auto *qt = new QTranslator(this);
     if (qt->load(QStringLiteral("qt_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
