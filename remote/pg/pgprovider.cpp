@@ -67,6 +67,7 @@ struct TStatement
 std::vector<std::optional<TStatement>> joinInserts(const std::vector<std::optional<TStatement>> &stmts)
 {
     constexpr size_t kMaxRows = 256;
+    constexpr size_t kMaxParams = 65535;   // what one statement of the protocol can carry
     std::vector<std::optional<TStatement>> out;
     size_t i = 0;
     while (i < stmts.size()) {
@@ -77,7 +78,8 @@ std::vector<std::optional<TStatement>> joinInserts(const std::vector<std::option
         const TStatement &a = *stmts[i];
         size_t j = i + 1;
         if (!a.InsertHead.isEmpty())
-            while (j < stmts.size() && j - i < kMaxRows && stmts[j] && stmts[j]->InsertHead == a.InsertHead
+            while (j < stmts.size() && j - i < kMaxRows && size_t(j - i + 1) * size_t(a.InsertTypes.size()) <= kMaxParams
+                   && stmts[j] && stmts[j]->InsertHead == a.InsertHead
                    && stmts[j]->InsertTypes == a.InsertTypes)
                 ++j;
         if (j - i == 1) {

@@ -198,7 +198,7 @@ TEST_P(KdxtoolIntake, TwoImportsAtTheSameTimeGiveEveryFileItsOwnNumber)
         a << File(QStringLiteral("a%1.KDX").arg(i), SampleApplication(u8("甲%1").arg(i)));
         b << File(QStringLiteral("b%1.KDX").arg(i), SampleApplication(u8("乙%1").arg(i)));
     }
-    ASSERT_EQ(Tool({QStringLiteral("find"), QStringLiteral("CNAME=")}).Exit, 0);   // the tables exist: both start at once
+    // Both start on a database without the tables: they are made once, by whichever comes first.
     QProcess *pa = Start(QStringList{QStringLiteral("import")} + a);
     QProcess *pb = Start(QStringList{QStringLiteral("import")} + b);
     const TRun ra = Finish(pa), rb = Finish(pb);
