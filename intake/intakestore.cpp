@@ -235,7 +235,7 @@ bool TIntakeStore::Export(qint64 IntakeNo, TIntakeEntry &Entry)
 bool TIntakeStore::IsQueryKey(const QString &Key)
 {
     for (const TIntakeColumn &c : IntakeColumns())
-        if (c.Name == Key && c.Name != kIntakeDateColumn)
+        if (c.Name == Key)
             return true;
     return false;
 }

@@ -181,9 +181,11 @@ TEST_P(KdxtoolIntake, ImportedFilesComeBackByNumberAndAreFoundAsTheyWereWhileAFi
     EXPECT_EQ(FoundNumbers({QStringLiteral("APPLNAME_CHI=x' OR '1'='1")}), QSet<QString>{});
     EXPECT_EQ(FoundNumbers({QStringLiteral("INTAKE_NO=") + numbers[0]}), QSet<QString>{numbers[0]});
 
-    const TRun unknown = Tool({QStringLiteral("find"), QStringLiteral("NOT_A_MEMBER=1")});
-    EXPECT_EQ(unknown.Exit, 1);
-    EXPECT_TRUE(unknown.Out.isEmpty());
+    for (const char *key : {"NOT_A_MEMBER=1", "REPORT_DATA=x", "INTAKE_DATE=2026/02/28", "APPLNAME_CHI", "applname_chi=x"}) {
+        const TRun unknown = Tool({QStringLiteral("find"), QStringLiteral("CNAME="), QLatin1String(key)});
+        EXPECT_EQ(unknown.Exit, 1) << key;
+        EXPECT_TRUE(unknown.Out.isEmpty()) << key;
+    }
     const TRun missing = Tool({QStringLiteral("export"), QStringLiteral("999999"), FDir.filePath(QStringLiteral("files/none.KDX"))});
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_TRUE(missing.Err.contains(QStringLiteral("999999"))) << missing.Err.toStdString();

@@ -205,7 +205,8 @@ int cmdFind(const QStringList &argsIn)
         TIntakeCondition c;
         c.Key = eq < 0 ? a : a.left(eq);
         c.Text = eq < 0 ? QString() : a.mid(eq + 1);
-        if (eq < 0 || !TIntakeStore::IsQueryKey(c.Key)) {
+        // The members of a dump and the number: the keys of the lines find prints.
+        if (eq < 0 || !TIntakeStore::IsQueryKey(c.Key) || c.Key == kIntakeDateColumn) {
             printErr(eq < 0 ? QStringLiteral("%1: KEY=TEXT is expected").arg(a) : QStringLiteral("unknown key %1").arg(c.Key));
             return kExitError;
         }
