@@ -26,12 +26,8 @@ void printErr(const QString &text)
     std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
 }
 
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
+// A reason on the file's line: no line break or tab of a server's message may split it.
+QString oneLine(const QString &text) { return text.simplified(); }
 
 // Leading options: "--test" takes the test servers, "--" ends the options. False on an unknown one.
 bool takeOptions(QStringList &args, bool &test)
