@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 struct pg_conn;
 struct pg_result;
@@ -47,6 +48,13 @@ public:
     void CursorGone(TPgCursor *Cursor);
     // Runs one statement without parameters; raises ERemoteError with the server's message when it fails.
     void Exec(const char *Sql);
+    // A transaction started is opened on the server with the first statement that needs it: sends its BEGIN
+    // now when it is still pending.
+    void Begun();
+    // Whether the BEGIN is still to be sent; TakePendingBegin clears it for a caller that sends it itself
+    // (ahead of its own statements, in one round trip).
+    bool BeginPending() const { return FBeginPending; }
+    bool TakePendingBegin() { return std::exchange(FBeginPending, false); }
     // The server's message of a failed result or connection, with account and database names masked.
     QString ErrorText(const pg_result *Result) const;
 
@@ -54,6 +62,7 @@ private:
     pg_conn *FConn = nullptr;
     TPgCursor *FStreaming = nullptr;
     bool FInTransAtStream = false;
+    bool FBeginPending = false;
     QSet<TPgCursor *> FCursors;
     QHash<QString, std::shared_ptr<TPgProvider>> FProviders;
 };
