@@ -57,7 +57,49 @@ struct TStatement
     std::vector<TPgParam> Params;
     bool Updating = false;    // a unique violation reads as one on update
     bool CheckRows = false;   // no row matched: changed or deleted meanwhile
+    // An insert: the text before its values and each value's type, so that inserts alike go as one statement.
+    QString InsertHead;
+    QStringList InsertTypes;
 };
+
+// Runs of inserts into the same columns as one statement each: a server executes one statement of many rows
+// far faster than as many statements. Everything else stays as it is.
+std::vector<std::optional<TStatement>> joinInserts(const std::vector<std::optional<TStatement>> &stmts)
+{
+    constexpr size_t kMaxRows = 256;
+    std::vector<std::optional<TStatement>> out;
+    size_t i = 0;
+    while (i < stmts.size()) {
+        if (!stmts[i]) {
+            ++i;
+            continue;
+        }
+        const TStatement &a = *stmts[i];
+        size_t j = i + 1;
+        if (!a.InsertHead.isEmpty())
+            while (j < stmts.size() && j - i < kMaxRows && stmts[j] && stmts[j]->InsertHead == a.InsertHead
+                   && stmts[j]->InsertTypes == a.InsertTypes)
+                ++j;
+        if (j - i == 1) {
+            out.push_back(a);
+        } else {
+            TStatement g;
+            QString sql = a.InsertHead;
+            int n = 0;
+            for (size_t k = i; k < j; ++k) {
+                sql += k > i ? QStringLiteral(",(") : QStringLiteral("(");
+                for (qsizetype c = 0; c < a.InsertTypes.size(); ++c)
+                    sql += (c ? QStringLiteral(",$") : QStringLiteral("$")) + QString::number(++n) + QStringLiteral("::") + a.InsertTypes[c];
+                sql += QLatin1Char(')');
+                g.Params.insert(g.Params.end(), stmts[k]->Params.begin(), stmts[k]->Params.end());
+            }
+            g.Sql = sql.toUtf8();
+            out.push_back(std::move(g));
+        }
+        i = j;
+    }
+    return out;
+}
 
 class TParamList
 {
@@ -124,6 +166,7 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
         int Index;
         TPendingKind Kind;
         bool Got = false;
+        QByteArray Name;   // a prepare under a name the session keeps
     };
     std::deque<TPending> pending;
     int failedAt = -1;
@@ -144,6 +187,8 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
             }
             return;
         }
+        if (p.Kind == pkPrepare && !p.Name.isEmpty())
+            s.Prepared(stmts[size_t(p.Index)]->Sql, p.Name);
         if (p.Kind == pkExec && stmts[size_t(p.Index)]->CheckRows && std::strcmp(PQcmdTuples(r), "0") == 0)
             refused.append({p.Index, kErrChangedMeanwhile, QStringLiteral("資料已被其他使用者異動,資料無法更新,")});
     };
@@ -190,18 +235,30 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
     try {
         for (const char *sql : head)
             plain(sql);
-        const QByteArray *prepared = nullptr;
+        const QByteArray *prepared = nullptr;   // the unnamed statement's text
+        QHash<QByteArray, QByteArray> preparing;  // named in this pipeline, not yet confirmed
         int sent = 0;
         for (size_t i = 0; i < stmts.size(); ++i) {
             if (!stmts[i] || excluded.count(int(i)))
                 continue;
             const TStatement &st = *stmts[i];
             const int n = int(st.Params.size());
-            if (!prepared || *prepared != st.Sql) {
-                if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
-                    throw ERemoteError(s.ErrorText(nullptr));
-                pending.push_back({int(i), pkPrepare});
-                prepared = &st.Sql;
+            QByteArray name = s.PreparedName(st.Sql);
+            if (name.isEmpty())
+                name = preparing.value(st.Sql);
+            if (name.isEmpty()) {
+                name = s.NewPreparedName();
+                if (!name.isEmpty()) {
+                    if (!PQsendPrepare(c, name.constData(), st.Sql.constData(), n, nullptr))
+                        throw ERemoteError(s.ErrorText(nullptr));
+                    pending.push_back({int(i), pkPrepare, false, name});
+                    preparing.insert(st.Sql, name);
+                } else if (!prepared || *prepared != st.Sql) {
+                    if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
+                        throw ERemoteError(s.ErrorText(nullptr));
+                    pending.push_back({int(i), pkPrepare});
+                    prepared = &st.Sql;
+                }
             }
             std::vector<const char *> values(static_cast<size_t>(n));
             std::vector<int> lengths(static_cast<size_t>(n)), formats(static_cast<size_t>(n));
@@ -211,7 +268,7 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
                 lengths[size_t(k)] = int(p.Data.size());
                 formats[size_t(k)] = p.Binary ? 1 : 0;
             }
-            if (!PQsendQueryPrepared(c, "", n, values.data(), lengths.data(), formats.data(), 0))
+            if (!PQsendQueryPrepared(c, name.constData(), n, values.data(), lengths.data(), formats.data(), 0))
                 throw ERemoteError(s.ErrorText(nullptr));
             pending.push_back({int(i), pkExec});
             // Statements go out together, in as few packets as libpq's buffer allows; results are read now
@@ -499,9 +556,12 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
                         continue;
                     cols << quoteIdent(t->Columns[k].Name);
                     vals << params.Add(v, t->Columns[k].TypeName);
+                    st.InsertTypes << t->Columns[k].TypeName;
                 }
+                if (!cols.isEmpty())
+                    st.InsertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->Quoted, cols.join(QLatin1Char(',')));
                 sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
-                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->Quoted, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+                                     : st.InsertHead + QLatin1Char('(') + vals.join(QLatin1Char(',')) + QLatin1Char(')');
             } else if (u.Kind == ukModify) {
                 QStringList sets;
                 for (qsizetype f = 0; f < nf; ++f) {
@@ -544,6 +604,14 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
         bool stopped = false, first = true;
         // A statement the server refuses aborts the rest of its pipeline: undo the run, leave that record out
         // and send the others again, until a run goes through or the error limit is passed.
+        // A log of inserts alone goes first with its runs of inserts joined; when the server refuses one of
+        // those, the records go again one statement each, so that exactly the refused ones are named.
+        std::vector<std::optional<TStatement>> joined;
+        if (!checkRows) {
+            joined = joinInserts(stmts);
+            if (joined.size() == size_t(std::count_if(stmts.begin(), stmts.end(), [](const auto &st) { return bool(st); })))
+                joined.clear();
+        }
         for (;;) {
             refused.clear();
             TReconcileError failure;
@@ -555,12 +623,15 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
             if (releaseInPipeline)
                 tail << "RELEASE SAVEPOINT kdx_apply";
             first = false;
-            const int at = runPipeline(s, stmts, excluded, refused, failure, head, tail);
+            const bool asJoined = !joined.empty();
+            const int at = asJoined ? runPipeline(s, joined, {}, refused, failure, head, tail)
+                                    : runPipeline(s, stmts, excluded, refused, failure, head, tail);
             if (at < 0) {
                 released = releaseInPipeline;
                 break;
             }
             s.Exec("ROLLBACK TO SAVEPOINT kdx_apply");
+            joined.clear();
             if (!fresh && std::find(std::begin(kStaleCodes), std::end(kStaleCodes), failure.ErrorCode) != std::end(kStaleCodes)) {
                 FTableRead = false;   // the table changed since it was read: read it and build the statements again
                 build();
@@ -568,6 +639,8 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
                 failed.clear();
                 continue;
             }
+            if (asJoined)
+                continue;
             excluded.insert(at);
             failed[at] = failure;
             if (maxErrors >= 0 && int(failed.size()) > maxErrors) {

@@ -55,6 +55,13 @@ public:
     // (ahead of its own statements, in one round trip).
     bool BeginPending() const { return FBeginPending; }
     bool TakePendingBegin() { return std::exchange(FBeginPending, false); }
+    // Statements the session keeps prepared on the server by their text, so that a save repeated is not
+    // parsed and planned again; a bounded number, the rest prepared anew each time.
+    QByteArray PreparedName(const QByteArray &Sql) const { return FPrepared.value(Sql); }
+    // A name for one more, empty when the session keeps as many as it will.
+    QByteArray NewPreparedName() { return FPrepared.size() >= kMaxPrepared ? QByteArray() : "kdx_p" + QByteArray::number(++FPreparedSeq); }
+    // Only a statement the server confirmed it prepared is kept (one in an aborted pipeline never was).
+    void Prepared(const QByteArray &Sql, const QByteArray &Name) { FPrepared.insert(Sql, Name); }
     // The server's message of a failed result or connection, with account and database names masked.
     QString ErrorText(const pg_result *Result) const;
 
@@ -63,6 +70,9 @@ private:
     TPgCursor *FStreaming = nullptr;
     bool FInTransAtStream = false;
     bool FBeginPending = false;
+    static constexpr int kMaxPrepared = 256;
+    QHash<QByteArray, QByteArray> FPrepared;
+    int FPreparedSeq = 0;
     QSet<TPgCursor *> FCursors;
     QHash<QString, std::shared_ptr<TPgProvider>> FProviders;
 };
