@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -56,7 +57,49 @@ struct TStatement
     std::vector<TPgParam> Params;
     bool Updating = false;    // a unique violation reads as one on update
     bool CheckRows = false;   // no row matched: changed or deleted meanwhile
+    // An insert: the text before its values and each value's type, so that inserts alike go as one statement.
+    QString InsertHead;
+    QStringList InsertTypes;
 };
+
+// Runs of inserts into the same columns as one statement each: a server executes one statement of many rows
+// far faster than as many statements. Everything else stays as it is.
+std::vector<std::optional<TStatement>> joinInserts(const std::vector<std::optional<TStatement>> &stmts)
+{
+    constexpr size_t kMaxRows = 256;
+    std::vector<std::optional<TStatement>> out;
+    size_t i = 0;
+    while (i < stmts.size()) {
+        if (!stmts[i]) {
+            ++i;
+            continue;
+        }
+        const TStatement &a = *stmts[i];
+        size_t j = i + 1;
+        if (!a.InsertHead.isEmpty())
+            while (j < stmts.size() && j - i < kMaxRows && stmts[j] && stmts[j]->InsertHead == a.InsertHead
+                   && stmts[j]->InsertTypes == a.InsertTypes)
+                ++j;
+        if (j - i == 1) {
+            out.push_back(a);
+        } else {
+            TStatement g;
+            QString sql = a.InsertHead;
+            int n = 0;
+            for (size_t k = i; k < j; ++k) {
+                sql += k > i ? QStringLiteral(",(") : QStringLiteral("(");
+                for (qsizetype c = 0; c < a.InsertTypes.size(); ++c)
+                    sql += (c ? QStringLiteral(",$") : QStringLiteral("$")) + QString::number(++n) + QStringLiteral("::") + a.InsertTypes[c];
+                sql += QLatin1Char(')');
+                g.Params.insert(g.Params.end(), stmts[k]->Params.begin(), stmts[k]->Params.end());
+            }
+            g.Sql = sql.toUtf8();
+            out.push_back(std::move(g));
+        }
+        i = j;
+    }
+    return out;
+}
 
 class TParamList
 {
@@ -108,19 +151,22 @@ QString matchCondition(const TPgColumn &c, const QVariant &original, TParamList 
 
 // Sends the statements not excluded in one pipeline (an unnamed statement prepared once per run of equal text)
 // and reads their outcomes. Returns the index of the first statement the server refused (everything after it
-// was skipped by the server), or -1; records no row matched go to refused.
+// was skipped by the server), or -1; records no row matched go to refused. Head statements go before them
+// (their failure is an error), tail statements after them (skipped when one was refused).
 int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stmts, const std::set<int> &excluded,
-                QList<TReconcileError> &refused, TReconcileError &failure)
+                QList<TReconcileError> &refused, TReconcileError &failure, const QList<const char *> &head = {},
+                const QList<const char *> &tail = {})
 {
     PGconn *c = s.Conn();
     if (!PQenterPipelineMode(c) || PQsetnonblocking(c, 1) != 0)
         throw ERemoteError(s.ErrorText(nullptr));
-    enum TPendingKind { pkPrepare, pkExec, pkSync };
+    enum TPendingKind { pkPrepare, pkExec, pkSync, pkPlain };
     struct TPending
     {
         int Index;
         TPendingKind Kind;
         bool Got = false;
+        QByteArray Name;   // a prepare under a name the session keeps
     };
     std::deque<TPending> pending;
     int failedAt = -1;
@@ -131,7 +177,7 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
         if (st == PGRES_PIPELINE_ABORTED)
             return;
         if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
-            if (p.Kind == pkPrepare) {
+            if (p.Kind == pkPrepare || p.Kind == pkPlain) {
                 if (hardError.isEmpty())
                     hardError = s.ErrorText(r);
             } else if (failedAt < 0) {
@@ -141,6 +187,8 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
             }
             return;
         }
+        if (p.Kind == pkPrepare && !p.Name.isEmpty())
+            s.Prepared(stmts[size_t(p.Index)]->Sql, p.Name);
         if (p.Kind == pkExec && stmts[size_t(p.Index)]->CheckRows && std::strcmp(PQcmdTuples(r), "0") == 0)
             refused.append({p.Index, kErrChangedMeanwhile, QStringLiteral("資料已被其他使用者異動,資料無法更新,")});
     };
@@ -179,18 +227,38 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
         }
     };
 
+    const auto plain = [&](const char *sql) {
+        if (!PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+            throw ERemoteError(s.ErrorText(nullptr));
+        pending.push_back({-1, pkPlain});
+    };
     try {
-        const QByteArray *prepared = nullptr;
+        for (const char *sql : head)
+            plain(sql);
+        const QByteArray *prepared = nullptr;   // the unnamed statement's text
+        QHash<QByteArray, QByteArray> preparing;  // named in this pipeline, not yet confirmed
+        int sent = 0;
         for (size_t i = 0; i < stmts.size(); ++i) {
             if (!stmts[i] || excluded.count(int(i)))
                 continue;
             const TStatement &st = *stmts[i];
             const int n = int(st.Params.size());
-            if (!prepared || *prepared != st.Sql) {
-                if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
-                    throw ERemoteError(s.ErrorText(nullptr));
-                pending.push_back({int(i), pkPrepare});
-                prepared = &st.Sql;
+            QByteArray name = s.PreparedName(st.Sql);
+            if (name.isEmpty())
+                name = preparing.value(st.Sql);
+            if (name.isEmpty()) {
+                name = s.NewPreparedName();
+                if (!name.isEmpty()) {
+                    if (!PQsendPrepare(c, name.constData(), st.Sql.constData(), n, nullptr))
+                        throw ERemoteError(s.ErrorText(nullptr));
+                    pending.push_back({int(i), pkPrepare, false, name});
+                    preparing.insert(st.Sql, name);
+                } else if (!prepared || *prepared != st.Sql) {
+                    if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
+                        throw ERemoteError(s.ErrorText(nullptr));
+                    pending.push_back({int(i), pkPrepare});
+                    prepared = &st.Sql;
+                }
             }
             std::vector<const char *> values(static_cast<size_t>(n));
             std::vector<int> lengths(static_cast<size_t>(n)), formats(static_cast<size_t>(n));
@@ -200,11 +268,16 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
                 lengths[size_t(k)] = int(p.Data.size());
                 formats[size_t(k)] = p.Binary ? 1 : 0;
             }
-            if (!PQsendQueryPrepared(c, "", n, values.data(), lengths.data(), formats.data(), 0))
+            if (!PQsendQueryPrepared(c, name.constData(), n, values.data(), lengths.data(), formats.data(), 0))
                 throw ERemoteError(s.ErrorText(nullptr));
             pending.push_back({int(i), pkExec});
-            pump(false);
+            // Statements go out together, in as few packets as libpq's buffer allows; results are read now
+            // and then so that neither side's socket buffer fills while the other waits.
+            if (++sent % 64 == 0)
+                pump(false);
         }
+        for (const char *sql : tail)
+            plain(sql);
         if (!PQpipelineSync(c))
             throw ERemoteError(s.ErrorText(nullptr));
         pending.push_back({-1, pkSync});
@@ -263,6 +336,7 @@ const TPgTable *TPgProvider::Table()
         "  AND (n.nspname = $1 OR ($1 = '' AND pg_table_is_visible(c.oid))) "
         "ORDER BY a.attnum";
     s.Settle();
+    s.Begun();
     TPgResult r(PQexecParams(s.Conn(), kSql, 2, nullptr, values, nullptr, nullptr, 0));
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw ERemoteError(s.ErrorText(r.get()));
@@ -335,6 +409,7 @@ std::unique_ptr<IProviderCursor> TPgProvider::Open(const QString &sql, const TPr
     }
 
     s.Settle();
+    s.Begun();
     const bool inTrans = s.GetInTrans();
     PGconn *c = s.Conn();
     const int n = int(values.size());
@@ -403,107 +478,169 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
     s.Settle();
     if (FName.trimmed().isEmpty())
         throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
-    // The catalog is read afresh for every save: a column added since the last read is written too.
-    FTableRead = false;
-    FTable.reset();
-    const TPgTable *t = Table();
-    if (!t)
-        throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
-    if (!t->HasKey())
-        throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
-
-    // The table column of each field (-1: not in the table, e.g. computed by the statement).
-    std::vector<int> colOf(size_t(fields.size()), -1);
-    for (qsizetype f = 0; f < fields.size(); ++f) {
-        int exact = -1, folded = -1, foldedCount = 0;
-        for (qsizetype k = 0; k < t->Columns.size(); ++k) {
-            if (t->Columns[k].Name == fields[f].Name)
-                exact = int(k);
-            else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
-                folded = int(k), ++foldedCount;
+    // The catalog read at the last save serves while it knows every field; a field it does not know (a column
+    // added since) reads it again, and so does a statement the server refuses for a column or type it does not
+    // have (a column dropped or changed since).
+    bool fresh = false;
+    if (FTableRead && FTable) {
+        for (const TProviderField &f : fields) {
+            const bool known = std::any_of(FTable->Columns.cbegin(), FTable->Columns.cend(),
+                                           [&](const TPgColumn &c) { return c.Name.compare(f.Name, Qt::CaseInsensitive) == 0; });
+            if (!known) {
+                FTableRead = false;
+                break;
+            }
         }
-        colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
+    } else {
+        FTableRead = false;
     }
-    for (const TPgColumn &c : t->Columns)
-        if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
-            throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, c.Name));
-
     const qsizetype nf = fields.size();
-    std::vector<std::optional<TStatement>> stmts(size_t(delta.size()));
-    for (qsizetype i = 0; i < delta.size(); ++i) {
-        const TRecordUpdate &u = delta[i];
-        const bool needOld = u.Kind != ukInsert, needNew = u.Kind != ukDelete;
-        if ((needOld && u.Original.size() != nf) || (needNew && u.Current.size() != nf))
-            throw ERemoteError(QStringLiteral("異動記錄 %1 的欄位數與資料不符").arg(i + 1));
-        TParamList params;
-        QString sql;
-        auto where = [&] {
-            QStringList conds;
-            for (qsizetype f = 0; f < nf; ++f) {
-                const int k = colOf[size_t(f)];
-                if (k < 0)
-                    continue;
-                const TPgColumn &c = t->Columns[k];
-                const QString cond = c.InKey ? quoteIdent(c.Name) + QStringLiteral(" = ") + params.Add(u.Original[f], c.TypeName)
-                                             : matchCondition(c, u.Original[f], params);
-                if (!cond.isEmpty())
-                    conds << cond;
-            }
-            return conds.join(QStringLiteral(" AND "));
-        };
-        TStatement st;
-        if (u.Kind == ukInsert) {
-            QStringList cols, vals;
-            for (qsizetype f = 0; f < nf; ++f) {
-                const int k = colOf[size_t(f)];
-                const QVariant &v = u.Current[f];
-                if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || !v.isValid() || v.isNull())
-                    continue;
-                cols << quoteIdent(t->Columns[k].Name);
-                vals << params.Add(v, t->Columns[k].TypeName);
-            }
-            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
-                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->Quoted, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-        } else if (u.Kind == ukModify) {
-            QStringList sets;
-            for (qsizetype f = 0; f < nf; ++f) {
-                const int k = colOf[size_t(f)];
-                if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || sameValue(u.Current[f], u.Original[f]))
-                    continue;
-                sets << quoteIdent(t->Columns[k].Name) + QStringLiteral(" = ") + params.Add(u.Current[f], t->Columns[k].TypeName);
-            }
-            if (sets.isEmpty())
-                continue;   // nothing changed that the table holds
-            sql = QStringLiteral("UPDATE %1 SET %2").arg(t->Quoted, sets.join(QLatin1Char(',')));
-            sql += QStringLiteral(" WHERE ") + where();
-            st.Updating = st.CheckRows = true;
-        } else {
-            sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(t->Quoted) + where();
-            st.CheckRows = true;
+    std::vector<std::optional<TStatement>> stmts;
+    const auto build = [&] {
+        if (!FTableRead) {
+            FTable.reset();
+            fresh = true;
         }
-        st.Sql = sql.toUtf8();
-        st.Params = params.Take();
-        stmts[size_t(i)] = std::move(st);
-    }
+        const TPgTable *t = Table();
+        if (!t)
+            throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
+        if (!t->HasKey())
+            throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
 
+        // The table column of each field (-1: not in the table, e.g. computed by the statement).
+        std::vector<int> colOf(size_t(fields.size()), -1);
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            int exact = -1, folded = -1, foldedCount = 0;
+            for (qsizetype k = 0; k < t->Columns.size(); ++k) {
+                if (t->Columns[k].Name == fields[f].Name)
+                    exact = int(k);
+                else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
+                    folded = int(k), ++foldedCount;
+            }
+            colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
+        }
+        for (const TPgColumn &c : t->Columns)
+            if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
+                throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, c.Name));
+
+        stmts.clear();
+        stmts.resize(size_t(delta.size()));
+        for (qsizetype i = 0; i < delta.size(); ++i) {
+            const TRecordUpdate &u = delta[i];
+            const bool needOld = u.Kind != ukInsert, needNew = u.Kind != ukDelete;
+            if ((needOld && u.Original.size() != nf) || (needNew && u.Current.size() != nf))
+                throw ERemoteError(QStringLiteral("異動記錄 %1 的欄位數與資料不符").arg(i + 1));
+            TParamList params;
+            QString sql;
+            auto where = [&] {
+                QStringList conds;
+                for (qsizetype f = 0; f < nf; ++f) {
+                    const int k = colOf[size_t(f)];
+                    if (k < 0)
+                        continue;
+                    const TPgColumn &c = t->Columns[k];
+                    const QString cond = c.InKey ? quoteIdent(c.Name) + QStringLiteral(" = ") + params.Add(u.Original[f], c.TypeName)
+                                                 : matchCondition(c, u.Original[f], params);
+                    if (!cond.isEmpty())
+                        conds << cond;
+                }
+                return conds.join(QStringLiteral(" AND "));
+            };
+            TStatement st;
+            if (u.Kind == ukInsert) {
+                QStringList cols, vals;
+                for (qsizetype f = 0; f < nf; ++f) {
+                    const int k = colOf[size_t(f)];
+                    const QVariant &v = u.Current[f];
+                    if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || !v.isValid() || v.isNull())
+                        continue;
+                    cols << quoteIdent(t->Columns[k].Name);
+                    vals << params.Add(v, t->Columns[k].TypeName);
+                    st.InsertTypes << t->Columns[k].TypeName;
+                }
+                if (!cols.isEmpty())
+                    st.InsertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->Quoted, cols.join(QLatin1Char(',')));
+                sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
+                                     : st.InsertHead + QLatin1Char('(') + vals.join(QLatin1Char(',')) + QLatin1Char(')');
+            } else if (u.Kind == ukModify) {
+                QStringList sets;
+                for (qsizetype f = 0; f < nf; ++f) {
+                    const int k = colOf[size_t(f)];
+                    if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || sameValue(u.Current[f], u.Original[f]))
+                        continue;
+                    sets << quoteIdent(t->Columns[k].Name) + QStringLiteral(" = ") + params.Add(u.Current[f], t->Columns[k].TypeName);
+                }
+                if (sets.isEmpty())
+                    continue;   // nothing changed that the table holds
+                sql = QStringLiteral("UPDATE %1 SET %2").arg(t->Quoted, sets.join(QLatin1Char(',')));
+                sql += QStringLiteral(" WHERE ") + where();
+                st.Updating = st.CheckRows = true;
+            } else {
+                sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(t->Quoted) + where();
+                st.CheckRows = true;
+            }
+            st.Sql = sql.toUtf8();
+            st.Params = params.Take();
+            stmts[size_t(i)] = std::move(st);
+        }
+    };
+    build();
+    bool checkRows = false;
+    for (const std::optional<TStatement> &st : stmts)
+        checkRows = checkRows || (st && st->CheckRows);
+    // The savepoint is released in the pipeline unless a record no row matched could still undo the whole log.
+    const bool releaseInPipeline = !checkRows || maxErrors < 0;
+    static const int kStaleCodes[] = {PgErrorCode("42703", false), PgErrorCode("42P01", false), PgErrorCode("42804", false),
+                                      PgErrorCode("42846", false)};
+
+    // The transaction's BEGIN (the caller's still pending, or our own) and the savepoint travel in the pipeline.
     const bool own = !s.GetInTrans();
-    if (own)
-        s.Exec("BEGIN");
+    const bool begin = own || s.TakePendingBegin();
+    bool released = false;
     try {
-        s.Exec("SAVEPOINT kdx_apply");
         std::set<int> excluded;
         std::map<int, TReconcileError> failed;
         QList<TReconcileError> refused;
-        bool stopped = false;
+        bool stopped = false, first = true;
         // A statement the server refuses aborts the rest of its pipeline: undo the run, leave that record out
         // and send the others again, until a run goes through or the error limit is passed.
+        // A log of inserts alone goes first with its runs of inserts joined; when the server refuses one of
+        // those, the records go again one statement each, so that exactly the refused ones are named.
+        std::vector<std::optional<TStatement>> joined;
+        if (!checkRows) {
+            joined = joinInserts(stmts);
+            if (joined.size() == size_t(std::count_if(stmts.begin(), stmts.end(), [](const auto &st) { return bool(st); })))
+                joined.clear();
+        }
         for (;;) {
             refused.clear();
             TReconcileError failure;
-            const int at = runPipeline(s, stmts, excluded, refused, failure);
-            if (at < 0)
+            QList<const char *> head, tail;
+            if (first && begin)
+                head << "BEGIN";
+            if (first)
+                head << "SAVEPOINT kdx_apply";
+            if (releaseInPipeline)
+                tail << "RELEASE SAVEPOINT kdx_apply";
+            first = false;
+            const bool asJoined = !joined.empty();
+            const int at = asJoined ? runPipeline(s, joined, {}, refused, failure, head, tail)
+                                    : runPipeline(s, stmts, excluded, refused, failure, head, tail);
+            if (at < 0) {
+                released = releaseInPipeline;
                 break;
+            }
             s.Exec("ROLLBACK TO SAVEPOINT kdx_apply");
+            joined.clear();
+            if (!fresh && std::find(std::begin(kStaleCodes), std::end(kStaleCodes), failure.ErrorCode) != std::end(kStaleCodes)) {
+                FTableRead = false;   // the table changed since it was read: read it and build the statements again
+                build();
+                excluded.clear();
+                failed.clear();
+                continue;
+            }
+            if (asJoined)
+                continue;
             excluded.insert(at);
             failed[at] = failure;
             if (maxErrors >= 0 && int(failed.size()) > maxErrors) {
@@ -527,7 +664,8 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
             if (own)
                 s.Exec("ROLLBACK");
         } else {
-            s.Exec("RELEASE SAVEPOINT kdx_apply");
+            if (!released)
+                s.Exec("RELEASE SAVEPOINT kdx_apply");
             if (own)
                 s.CommitTrans();
         }
@@ -537,7 +675,7 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
         try {
             if (own)
                 s.Exec("ROLLBACK");
-            else
+            else if (!released)
                 s.Exec("ROLLBACK TO SAVEPOINT kdx_apply; RELEASE SAVEPOINT kdx_apply");
         } catch (...) {
         }

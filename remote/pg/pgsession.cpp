@@ -293,9 +293,23 @@ QString TPgSession::ErrorText(const pg_result *Result) const
     return text;
 }
 
+void TPgSession::Begun()
+{
+    if (!FBeginPending)
+        return;
+    FBeginPending = false;
+    Settle();
+    TPgResult r(PQexec(FConn, "BEGIN"));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        const QString error = ErrorText(r.get());
+        throw ERemoteError(error);
+    }
+}
+
 void TPgSession::Exec(const char *Sql)
 {
     Settle();
+    Begun();
     TPgResult r(PQexec(FConn, Sql));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
@@ -332,6 +346,8 @@ void TPgSession::CursorGone(TPgCursor *Cursor)
 
 bool TPgSession::GetInTrans()
 {
+    if (FBeginPending)
+        return true;
     switch (PQtransactionStatus(FConn)) {
     case PQTRANS_INTRANS:
     case PQTRANS_INERROR: return true;
@@ -346,12 +362,15 @@ void TPgSession::StartTrans()
     Settle();
     if (GetInTrans())
         throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
-    Exec("BEGIN");
+    // Sent with the transaction's first statement: a round trip less for every transaction.
+    FBeginPending = true;
 }
 
 void TPgSession::CommitTrans()
 {
     Settle();
+    if (TakePendingBegin())   // nothing was sent in it: nothing to commit
+        return;
     const PGTransactionStatusType st = PQtransactionStatus(FConn);
     if (st == PQTRANS_IDLE)
         throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法確認"));
@@ -371,6 +390,8 @@ void TPgSession::CommitTrans()
 void TPgSession::RollbackTrans()
 {
     Settle();
+    if (TakePendingBegin())
+        return;
     if (PQtransactionStatus(FConn) == PQTRANS_IDLE)
         throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法復原"));
     Exec("ROLLBACK");
@@ -379,6 +400,7 @@ void TPgSession::RollbackTrans()
 QString TPgSession::GetServerName()
 {
     Settle();
+    Begun();
     TPgResult r(PQexec(FConn, "SELECT current_setting('cluster_name', true)"));
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw ERemoteError(ErrorText(r.get()));

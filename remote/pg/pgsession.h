@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 struct pg_conn;
 struct pg_result;
@@ -47,6 +48,20 @@ public:
     void CursorGone(TPgCursor *Cursor);
     // Runs one statement without parameters; raises ERemoteError with the server's message when it fails.
     void Exec(const char *Sql);
+    // A transaction started is opened on the server with the first statement that needs it: sends its BEGIN
+    // now when it is still pending.
+    void Begun();
+    // Whether the BEGIN is still to be sent; TakePendingBegin clears it for a caller that sends it itself
+    // (ahead of its own statements, in one round trip).
+    bool BeginPending() const { return FBeginPending; }
+    bool TakePendingBegin() { return std::exchange(FBeginPending, false); }
+    // Statements the session keeps prepared on the server by their text, so that a save repeated is not
+    // parsed and planned again; a bounded number, the rest prepared anew each time.
+    QByteArray PreparedName(const QByteArray &Sql) const { return FPrepared.value(Sql); }
+    // A name for one more, empty when the session keeps as many as it will.
+    QByteArray NewPreparedName() { return FPrepared.size() >= kMaxPrepared ? QByteArray() : "kdx_p" + QByteArray::number(++FPreparedSeq); }
+    // Only a statement the server confirmed it prepared is kept (one in an aborted pipeline never was).
+    void Prepared(const QByteArray &Sql, const QByteArray &Name) { FPrepared.insert(Sql, Name); }
     // The server's message of a failed result or connection, with account and database names masked.
     QString ErrorText(const pg_result *Result) const;
 
@@ -54,6 +69,10 @@ private:
     pg_conn *FConn = nullptr;
     TPgCursor *FStreaming = nullptr;
     bool FInTransAtStream = false;
+    bool FBeginPending = false;
+    static constexpr int kMaxPrepared = 256;
+    QHash<QByteArray, QByteArray> FPrepared;
+    int FPreparedSeq = 0;
     QSet<TPgCursor *> FCursors;
     QHash<QString, std::shared_ptr<TPgProvider>> FProviders;
 };

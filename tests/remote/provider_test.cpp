@@ -213,6 +213,44 @@ TEST_P(Provider, AColumnAddedAfterTheFirstReadIsWrittenToo)
               (QList<TProviderRow>{{QStringLiteral("新欄")}}));
 }
 
+TEST_P(Provider, AColumnDroppedAfterTheFirstSaveIsLeftOutOfTheNext)
+{
+    Items(1);
+    const QList<TProviderField> f = ItemFields();
+    QList<TReconcileError> errors;
+    ASSERT_EQ(Apply(QStringLiteral("items"), f, {{ukInsert, {}, Row(2, QStringLiteral("C2"), QStringLiteral("二"), qint64(2))}}, errors), 0);
+    Exec("ALTER TABLE items DROP COLUMN qty");
+    ASSERT_EQ(Apply(QStringLiteral("items"), f, {{ukInsert, {}, Row(3, QStringLiteral("C3"), QStringLiteral("三"), qint64(3))}}, errors), 0)
+        << (errors.isEmpty() ? std::string() : errors[0].Message.toStdString());
+    EXPECT_EQ(All(QStringLiteral("items"), QStringLiteral("SELECT name FROM items WHERE id = 3")), (QList<TProviderRow>{{QStringLiteral("三")}}));
+}
+
+// A long run of inserts alike, with records the key refuses at both ends of a run: exactly those are refused;
+// past an error limit nothing is written.
+TEST_P(Provider, InsertsAlikeRefusedByTheKeyAreNamedOneByOne)
+{
+    Items(3);
+    const QList<TProviderField> f = ItemFields();
+    QList<TRecordUpdate> delta;
+    for (int i = 0; i < 600; ++i) {
+        const bool taken = i == 0 || i == 255 || i == 256 || i == 599;
+        delta.append({ukInsert, {}, Row(100 + i, taken ? QStringLiteral("C1") : QStringLiteral("N%1").arg(i), QStringLiteral("名"), qint64(i))});
+    }
+    QList<TReconcileError> errors;
+    EXPECT_EQ(Apply(QStringLiteral("items"), f, delta, errors, 3), 4);
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 3);
+    errors.clear();
+    ASSERT_EQ(Apply(QStringLiteral("items"), f, delta, errors), 4);
+    QList<int> at;
+    for (const TReconcileError &e : errors) {
+        at << e.Index;
+        EXPECT_EQ(e.ErrorCode, kErrKeyOnInsert);
+    }
+    EXPECT_EQ(at, (QList<int>{0, 255, 256, 599}));
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 3 + 596);
+    EXPECT_EQ(Count("SELECT count(*) FROM items WHERE code = 'N598' AND qty = 598"), 1);
+}
+
 // Many records sent at once, refusals scattered among them: exactly those are refused, all the others written.
 TEST_P(Provider, RefusalsAmongManyRecordsLeaveEveryOtherRecordWritten)
 {

@@ -42,30 +42,38 @@ QString answerJson(TYesNoAnswer a)
     return QStringLiteral("null");
 }
 
+} // namespace
+
 // Members in the file's order, so that a dump reads like the file.
-QString toJson(const TApplyRecord &a)
+QString ApplyJson(const TApplyRecord &a, const QString &intakeNo, bool compact)
 {
+    const QString nl = compact ? QString() : QStringLiteral("\n");
+    const QString indent = compact ? QString() : QStringLiteral("  ");
+    const QString inner = compact ? QString() : QStringLiteral("    ");
+    const QString sep = compact ? QStringLiteral(", ") : QStringLiteral(",\n");
     QStringList members;
     const auto member = [&](const QString &key, const QString &value) {
-        members.append(QStringLiteral("  ") + jsonString(key) + QStringLiteral(": ") + value);
+        members.append(indent + jsonString(key) + QStringLiteral(": ") + value);
     };
-    const auto lines = [](const QStringList &l) {
+    const auto array = [&](const QStringList &parts) {
+        return parts.isEmpty() ? QStringLiteral("[]") : QStringLiteral("[") + nl + parts.join(sep) + nl + indent + QLatin1Char(']');
+    };
+    const auto lines = [&](const QStringList &l) {
         QStringList parts;
         for (const QString &s : l)
-            parts.append(QStringLiteral("    ") + jsonString(s));
-        return parts.isEmpty() ? QStringLiteral("[]") : QStringLiteral("[\n") + parts.join(QStringLiteral(",\n")) +
-                                                             QStringLiteral("\n  ]");
+            parts.append(inner + jsonString(s));
+        return array(parts);
     };
+    if (!intakeNo.isEmpty())
+        member(QStringLiteral("INTAKE_NO"), jsonString(intakeNo));
     bool itemsDone = false;
     for (const TFieldInfo &f : ApplyFields()) {
         if (f.Group == agSample && !itemsDone) {
             QStringList parts;
             for (const TTestItem &item : a.TestItems)
-                parts.append(QStringLiteral("    {\"R_ID\": ") + jsonString(item.R_ID) + QStringLiteral(", \"R_NAME\": ") +
+                parts.append(inner + QStringLiteral("{\"R_ID\": ") + jsonString(item.R_ID) + QStringLiteral(", \"R_NAME\": ") +
                              jsonString(item.R_NAME) + QLatin1Char('}'));
-            member(kItemsMember, parts.isEmpty() ? QStringLiteral("[]")
-                                                 : QStringLiteral("[\n") + parts.join(QStringLiteral(",\n")) +
-                                                       QStringLiteral("\n  ]"));
+            member(kItemsMember, array(parts));
             itemsDone = true;
         }
         if (const QString *t = a.Text(f.Key))
@@ -75,8 +83,10 @@ QString toJson(const TApplyRecord &a)
         else if (const TYesNoAnswer *y = a.Answer(f.Key))
             member(f.Key, answerJson(*y));
     }
-    return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}\n");
+    return QStringLiteral("{") + nl + members.join(sep) + nl + QStringLiteral("}\n");
 }
+
+namespace {
 
 struct TJsonError {
     QString Message;
@@ -174,7 +184,7 @@ int cmdDump(const QStringList &args)
     TApplyRecord a;
     const int rc = load(args[0], a);
     if (rc != kExitRefused) {
-        const QByteArray out = toJson(a).toUtf8();
+        const QByteArray out = ApplyJson(a).toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     }
     return rc;

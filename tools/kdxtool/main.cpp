@@ -1,4 +1,4 @@
-// kdxtool: reads, writes and prints exchange files without a screen.
+// kdxtool: reads, writes and prints exchange files without a screen, and takes them into the intake's database.
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,10 @@ int usage()
     err << "usage: kdxtool dump FILE.KDX\n"
            "       kdxtool make FILE.json OUT.KDX\n"
            "       kdxtool copy IN.KDX OUT.KDX\n"
-           "       kdxtool pdf IN.KDX OUT.pdf\n";
+           "       kdxtool pdf IN.KDX OUT.pdf\n"
+           "       kdxtool import [--test] FILE.KDX...\n"
+           "       kdxtool export [--test] NUMBER OUT.KDX\n"
+           "       kdxtool find [--test] KEY=TEXT...\n";
     return 1;
 }
 } // namespace
@@ -56,5 +59,11 @@ int main(int argc, char **argv)
         return cmdCopy(args);
     if (cmd == QLatin1String("pdf"))
         return runPdf(args);
+    if (cmd == QLatin1String("import"))
+        return cmdImport(args);
+    if (cmd == QLatin1String("export"))
+        return cmdExport(args);
+    if (cmd == QLatin1String("find"))
+        return cmdFind(args);
     return usage();
 }
