@@ -224,6 +224,8 @@ public:
 
 protected:
     explicit TStyleLinkOwner(QObject *control) : FStyleLink(new TStyleLink(control)) {}
+    // A control whose link is of a derived type (TStyleIO) makes it itself, with the control as its target.
+    explicit TStyleLinkOwner(TStyleLink *link) : FStyleLink(link) {}
     ~TStyleLinkOwner() = default;
     TStyleLinkOwner(const TStyleLinkOwner &) = delete;
     TStyleLinkOwner &operator=(const TStyleLinkOwner &) = delete;

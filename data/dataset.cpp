@@ -421,6 +421,24 @@ int TDataSet::RecNo() const
     return n;
 }
 
+QVariant TDataSet::RecordValue(int RecNo, const TField *field)
+{
+    if (!FActive || !field || field->FFieldNo < 0 || RecNo < 1)
+        return QVariant();
+    int index = -1;
+    if (!FFiltered && HiddenCount() == 0) {
+        index = RecNo - 1 < PhysicalCount() ? RecNo - 1 : -1;
+    } else {
+        for (int i = 0, n = 0; i < PhysicalCount() && index < 0; ++i)
+            if (IsVisible(i) && ++n == RecNo)
+                index = i;
+    }
+    if (index < 0)
+        return QVariant();
+    const TProviderRow &row = index == FCurrent && FState != dsInsert && FActiveRow ? *FActiveRow : PhysicalRow(index);
+    return field->FFieldNo < row.size() ? row[field->FFieldNo] : QVariant();
+}
+
 int TDataSet::RecordCount() const
 {
     if (!FActive)

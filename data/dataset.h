@@ -51,6 +51,10 @@ public:
     int RecNo() const;
     // The records held (for a client dataset: fetched so far), not counting one being inserted.
     int RecordCount() const;
+    // The value of a data field in the visible record at 1-based position RecNo, without moving the cursor
+    // (what a control grid shows in its other panels); null for other fields or positions outside the records
+    // held. The current record gives its values as being edited.
+    QVariant RecordValue(int RecNo, const TField *field);
 
     void First();
     void Prior();

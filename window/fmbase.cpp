@@ -1,5 +1,7 @@
 #include "fmbase.h"
 
+#include <controls/ctrlgrid.h>
+#include <controls/dateedit.h>
 #include <controls/labels.h>
 #include <frame/big5.h>
 #include <frame/exceptions.h>
@@ -38,7 +40,8 @@ void CollectComponents(const QObject *parent, QObjectList &out)
 {
     for (QObject *child : parent->children()) {
         out << child;
-        if (!HasPublishedProp(child, "StyleLink"))
+        // A control grid's panel holds controls of the window.
+        if (!HasPublishedProp(child, "StyleLink") || qobject_cast<const THDBCtrlGrid *>(child))
             CollectComponents(child, out);
     }
 }
@@ -58,10 +61,10 @@ QComboBox *comboOfList(const QWidget *w)
     return qobject_cast<QComboBox *>(popup->parentWidget());
 }
 
-// Labels keep their own look in read-only mode and during query entry.
+// Labels and control grids keep their own look in read-only mode and during query entry.
 bool KeepsItsLook(const QObject *component)
 {
-    return qobject_cast<const THLabel *>(component);
+    return qobject_cast<const THLabel *>(component) || qobject_cast<const THDBCtrlGrid *>(component);
 }
 } // namespace
 
@@ -259,6 +262,14 @@ void TfmBase::FormCreate()
     if (FParams.ReadOnly())
         EnterReadOnlyMode();
 
+    // Only the edits that take Chinese name an input method.
+    for (QObject *component : OwnedComponents()) {
+        if (auto *edit = qobject_cast<THDBEdit *>(component); edit && edit->ImeMode() != imChinese)
+            edit->SetImeName(QString());
+        else if (auto *date = qobject_cast<THCoreDBDateEdit *>(component); date && date->ImeMode() != imChinese)
+            date->SetImeName(QString());
+    }
+
     if (!g_mainForm) {
         g_mainForm = this;
         // The application's name is its title (message boxes show it): a display name would be appended to
@@ -373,12 +384,6 @@ int TfmBase::ShowInfo(const QString &Text, TMsgDlgButtons Buttons)
 {
     return Dialogs().Message(this, TMsgDlgType::mtInformation, Text, Buttons);
 }
-
-void TfmBase::NAVBeforeActive(QObject *, TButtonID, bool &) {}
-void TfmBase::NAVAfterActive(QObject *, TButtonID) {}
-void TfmBase::NAVDone(QObject *, TButtonID) {}
-void TfmBase::NavDBModeChange(QObject *, TDBMode) {}
-void TfmBase::FormCloseQuery(bool &) {}
 
 void TfmBase::FormActivate()
 {

@@ -92,6 +92,14 @@ public:
     // The launcher's messages reach the window here (WM_SETAP; other messages do nothing).
     virtual qintptr LauncherMessage(quint16 Msg, qintptr WParam, qintptr LParam);
 
+    // The DB-mode panel from the navigator's mode ("瀏覽", "新增", "修改", "查詢"; empty without an active core).
+    void ShowDBMode();
+    // Connects (true) or disconnects every THMIDASConnection of the application's windows; a disconnected one
+    // forgets its computer, so its next connection asks the broker afresh.
+    void SetConnTorF(bool Connect);
+    // The idle timer's interval after a navigator action in browse mode (ten minutes; tests shorten it).
+    int IdleTimeout = IdleInterval;
+
     // Published parts, in declaration order.
     TPanel *panTitle = nullptr;
     TPanel *panProgID = nullptr;
@@ -127,9 +135,9 @@ protected:
     virtual void NAVAfterActive(QObject *Sender, TButtonID ButtonID);
     virtual void NAVDone(QObject *Sender, TButtonID ButtonID);
     virtual void NavDBModeChange(QObject *Sender, TDBMode DBMode);
-    virtual void FormShow() {}
+    virtual void FormShow();
     virtual void FormCloseQuery(bool &CanClose);
-    virtual void TimerBeDisConnTimer() {}
+    virtual void TimerBeDisConnTimer();
 
     // The components of the window in creation order: every descendant, without the inner parts of a styled
     // control.
@@ -164,5 +172,7 @@ private:
     bool FReadOnly = false;
     QString FWindowClassName;
     TLinkEndpoint *FEndpoint = nullptr;   // child: listens for the launcher under the class name
+    QString FBaseCaption;   // the caption before the server names were added
+    bool FCaptionShown = false;
     QPointer<TSimpleObjectBroker> FObjectBroker;   // child
 };
