@@ -44,6 +44,7 @@ QString oneLine(QString text)
 TfmIntake::TfmIntake(QWidget *parent) : TfmBase(parent)
 {
     setWindowTitle(IntakeText::Title());
+    resize(1300, 760);   // the size when the window is not maximised
     CreateCores();
     CreateFields();
     CreateItemGrid();
@@ -100,8 +101,7 @@ void TfmIntake::CreateCores()
         if (TField *to = ds->FindField(kDateToColumn))
             to->SetOrigin(QStringLiteral("m.") + kIntakeDateColumn);
         // Every opening makes the fields anew: the sampling date takes its edit's mask again.
-        if (TField *samp = ds->FindField(edSampDate->DataField()))
-            samp->SetEditMask(edSampDate->EditMask());
+        edSampDate->Loaded();
         follow(ds);
     });
     // An application typed at the desk gets its number when it is saved (not while a query is typed).

@@ -208,11 +208,12 @@ TEST_F(IntakeWindow, ImportsThreeFilesRefusesTheOtherVersionByNameAndBrowsesThem
 
     // The last imported is the current one; the bar's keys move through them and the items follow.
     EXPECT_EQ(Shown("APPLNAME_CHI"), u8("乙科技有限公司"));
+    EXPECT_EQ(Edit("SAMP_DATE")->displayText(), QStringLiteral("115/03/12"));   // the ROC date in its mask
     EXPECT_EQ(Items(), 2);
     Key(Qt::Key_F7, Qt::ShiftModifier);   // First
     EXPECT_EQ(Shown("APPLNAME_CHI"), u8("甲電子股份有限公司"));
     EXPECT_EQ(Shown("CNAME"), u8("交換式電源供應器"));
-    EXPECT_EQ(Edit("SAMP_DATE")->displayText(), QStringLiteral("115/03/12"));   // the ROC date in its mask
+    EXPECT_EQ(Edit("SAMP_DATE")->displayText(), QStringLiteral("115/03/12"));
     EXPECT_EQ(Shown("INTAKE_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     EXPECT_EQ(Items(), 3);
     EXPECT_EQ(W->edItemName->text(), u8("測試項目0(CNS 14336-1)"));
