@@ -7,11 +7,16 @@
 #include <gui/helpers.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace {
 const QString kMustKeyin = QStringLiteral("不可為空白！！");
@@ -129,12 +134,26 @@ void THDBCustomEdit::PasteLimited()
     if (nl >= 0)
         clip.truncate(nl);
     clip = Big5::encodable(clip);
+    if (clip.isEmpty() || !StartEditKeepingSelection())
+        return;
     if (const int room = Room(); room >= 0)
         clip = Big5::leftBytes(clip, room);
-    if (clip.isEmpty() || !EditCanModify())
+    if (clip.isEmpty())
         return;
     insert(clip);
     DataLink().Modified();
+}
+
+bool THDBCustomEdit::StartEditKeepingSelection()
+{
+    // Starting the edit shows the field again; the selection and the caret stay where the user put them.
+    const int pos = cursorPosition(), start = selectionStart(), length = selectionLength();
+    const bool may = EditCanModify();
+    if (start >= 0)
+        setSelection(start, length);
+    else
+        setCursorPosition(pos);
+    return may;
 }
 
 void THDBCustomEdit::inputMethodEvent(QInputMethodEvent *e)
@@ -227,6 +246,47 @@ void THDBCustomEdit::focusOutEvent(QFocusEvent *e)
                             if (OnExit)
                                 OnExit(this);
                         }});
+    });
+}
+
+void THDBCustomEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    Guarded(this, [&] {
+        const bool editable = !ReadOnly() && !isReadOnly();
+        const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // An action that changes the text starts the record's edit first, as typing does.
+        auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, bool changes, auto slot) {
+            QString label = QLineEdit::tr(text);
+            const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+            if (!keys.isEmpty())
+                label += u'\t' + keys;
+            QAction *a = menu->addAction(label);
+            a->setEnabled(enabled);
+            connect(a, &QAction::triggered, this, [this, slot, changes] {
+                Guarded(this, [&] {
+                    if (changes && !StartEditKeepingSelection())
+                        return;
+                    std::invoke(slot, this);
+                    if (changes)
+                        DataLink().Modified();
+                });
+            });
+        };
+        add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), true, &QLineEdit::undo);
+        add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), true, &QLineEdit::redo);
+        menu->addSeparator();
+        add("Cu&t", QKeySequence::Cut, editable && selected, true, &QLineEdit::cut);
+        add("&Copy", QKeySequence::Copy, selected, false, &QLineEdit::copy);
+        add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(), false,
+            &THDBCustomEdit::PasteLimited);
+        add("Delete", QKeySequence::UnknownKey, editable && hasSelectedText(), true, &QLineEdit::del);
+        menu->addSeparator();
+        add("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(), false,
+            &QLineEdit::selectAll);
+        menu->popup(e->globalPos());
+        e->accept();
     });
 }
 

@@ -51,11 +51,14 @@ protected:
     void inputMethodEvent(QInputMethodEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    // Qt's own menu would change the text past the byte limit and without starting the record's edit.
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     void CharMessage(QKeyEvent *e, QChar key);
     void SkipAfterChar();
     void PasteLimited();
+    bool StartEditKeepingSelection();
     // Room left for typed text in Big5 bytes (the selection is replaced); -1 without a limit or under a mask.
     int Room() const;
 

@@ -419,40 +419,39 @@ void THCustomCore::DeleteAll()
     FinishSave();
 }
 
-void THCustomCore::TransactSave()
+namespace {
+
+// A save or delete inside one server transaction: any failure after the start rolls it back and passes on.
+template <typename Step>
+void InTransaction(THCustomCore *core, Step &&step, const THCoreEvent &before, const THCoreEvent &after,
+                   const THCoreEvent &done)
 {
-    StartTransaction();
+    core->StartTransaction();
     try {
-        if (OnBeforeTransactSave)
-            OnBeforeTransactSave(this);
-        Save();
-        if (OnAfterTransactSave)
-            OnAfterTransactSave(this);
-        Commit();
+        if (before)
+            before(core);
+        step();
+        if (after)
+            after(core);
+        core->Commit();
     } catch (...) {
-        Rollback();
+        core->Rollback();
         throw;
     }
-    if (OnDoneTransactSave)
-        OnDoneTransactSave(this);
+    if (done)
+        done(core);
+}
+
+} // namespace
+
+void THCustomCore::TransactSave()
+{
+    InTransaction(this, [this] { Save(); }, OnBeforeTransactSave, OnAfterTransactSave, OnDoneTransactSave);
 }
 
 void THCustomCore::TransactDelete()
 {
-    StartTransaction();
-    try {
-        if (OnBeforeTransactDelete)
-            OnBeforeTransactDelete(this);
-        Delete();
-        if (OnAfterTransactDelete)
-            OnAfterTransactDelete(this);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
-    if (OnDoneTransactDelete)
-        OnDoneTransactDelete(this);
+    InTransaction(this, [this] { Delete(); }, OnBeforeTransactDelete, OnAfterTransactDelete, OnDoneTransactDelete);
 }
 
 void THCustomCore::TransactCancel()

@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
+
+#include <atomic>
 
 namespace Big5 {
 
@@ -21,46 +24,184 @@ QStringDecoder &decoder()
     return dec;
 }
 
-bool isAscii(const QString &text)
+// Two tables stand in front of the converter, since a lookup per character costs far less than a converter call
+// per text. Each entry is asked of the converter on its first use and keeps the answer; whatever the tables
+// cannot answer (a byte that starts no pair, a character that does not come back from its pair) goes to the
+// converter with the whole text, so every result is the converter's. An entry only ever changes from unasked
+// to its one answer, the same from whichever thread asks first.
+constexpr quint16 kUnasked = 0;
+constexpr quint16 kConverter = 0xFFFF;   // neither a character of a pair nor a pair (no lead byte is 0xFF)
+std::atomic<quint16> gPairChar[0x10000];   // lead << 8 | trail -> character
+std::atomic<quint16> gCharPair[0x10000];   // character -> its two bytes as they stand in memory
+
+// Either table's answer is a value to use; the other two values need a word with the converter.
+inline bool needsAsking(quint16 entry) { return quint16(entry + 1) <= 1; }
+
+quint16 askPair(unsigned pair)
 {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+    quint16 answer = kConverter;
+    const unsigned lead = pair >> 8, trail = pair & 0xFF;
+    if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40) {
+        const char b[2] = {char(lead), char(trail)};
+        const QString s = decoder().decode(QByteArrayView(b, 2));
+        if (s.size() == 1) {
+            const char16_t c = s.at(0).unicode();
+            if (c >= 0x80 && !QChar::isSurrogate(c) && c != QChar::ReplacementCharacter && c != kConverter)
+                answer = c;
+        }
+    }
+    gPairChar[pair].store(answer, std::memory_order_relaxed);
+    return answer;
 }
 
-bool isAscii(const QByteArray &bytes)
+inline quint16 pairChar(unsigned pair)
 {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    const quint16 c = gPairChar[pair].load(std::memory_order_relaxed);
+    return c != kUnasked ? c : askPair(pair);
+}
+
+// A character enters the table when the converter writes it as a pair that reads back as the character.
+quint16 askChar(char16_t u)
+{
+    quint16 answer = kConverter;
+    if (!QChar::isSurrogate(u) && u != kConverter) {
+        const QChar c(u);
+        const QByteArray b = encoder().encode(QStringView(&c, 1));
+        if (b.size() == 2 && pairChar(qFromBigEndian<quint16>(b.constData())) == u)
+            answer = qFromUnaligned<quint16>(b.constData());
+    }
+    gCharPair[u].store(answer, std::memory_order_relaxed);
+    return answer;
+}
+
+inline quint16 charPair(char16_t u)
+{
+    const quint16 bytes = gCharPair[u].load(std::memory_order_relaxed);
+    return bytes != kUnasked ? bytes : askChar(u);
+}
+
+// The characters of the bytes at out, which has room for one a byte; the end, or nullptr when a byte sequence is
+// one for the converter.
+char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    // Two bytes are always there to read inside the loop; a last byte on its own is taken after it.
+    const auto *const last = end - 1;
+    while (p < last) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++p;
+            continue;
+        }
+        const unsigned pair = qFromBigEndian<quint16>(p);
+        quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
+        if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
+            return nullptr;
+        *out++ = u;
+        p += 2;
+    }
+    if (p < end) {
+        if (*p >= 0x80)
+            return nullptr;
+        *out++ = char16_t(*p);
+    }
+    return out;
+}
+
+// Values of files and fields are decoded on the stack and copied into a string of their exact size.
+constexpr qsizetype kStackChars = 2048;
+} // namespace
+
+QByteArray converterEncode(QStringView text)
+{
+    return encoder().encode(text);
+}
+
+QString converterDecode(QByteArrayView bytes)
+{
+    return decoder().decode(bytes);
+}
+
+namespace {
+template <bool OneLine>
+char *encodeWith(QStringView text, char *out)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            if (OneLine && u <= '\r' && (u == '\n' || u == '\r'))
+                return nullptr;
+            *out++ = char(u);
+            continue;
+        }
+        quint16 bytes = gCharPair[u].load(std::memory_order_relaxed);
+        if (needsAsking(bytes) && (bytes == kConverter || (bytes = askChar(u)) == kConverter))
+            return nullptr;
+        qToUnaligned(bytes, out);
+        out += 2;
+    }
+    return out;
 }
 } // namespace
 
+char *encodeTo(QStringView text, char *out)
+{
+    return encodeWith<false>(text, out);
+}
+
+char *encodeLineTo(QStringView text, char *out)
+{
+    return encodeWith<true>(text, out);
+}
+
 QByteArray encode(const QString &text)
 {
-    if (isAscii(text))
-        return text.toLatin1();
-    return encoder().encode(text);
+    if (text.isNull())
+        return {};
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    if (const char *end = encodeTo(text, bytes.data())) {
+        bytes.truncate(end - bytes.constData());
+        return bytes;
+    }
+    return converterEncode(text);
 }
 
 QByteArray encode(const QString &text, bool &ok)
 {
-    if (isAscii(text)) {
+    if (text.isNull()) {
         ok = true;
-        return text.toLatin1();
+        return {};
     }
-    QByteArray bytes = encoder().encode(text);
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    if (const char *end = encodeTo(text, bytes.data())) {
+        ok = true;   // the table holds only characters that come back from their pairs
+        bytes.truncate(end - bytes.constData());
+        return bytes;
+    }
+    bytes = converterEncode(text);
     ok = decode(bytes) == text;
     return bytes;
 }
 
-QString decode(const QByteArray &bytes)
+QString decode(QByteArrayView bytes)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    return decoder().decode(bytes);
+    if (bytes.isNull())
+        return {};
+    if (bytes.size() <= kStackChars) {
+        char16_t chars[kStackChars];
+        if (const char16_t *end = decodeTo(bytes, chars))
+            return QString(reinterpret_cast<const QChar *>(chars), end - chars);
+    } else {
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+        if (const char16_t *end = decodeTo(bytes, begin)) {
+            text.truncate(end - begin);
+            return text;
+        }
+    }
+    return converterDecode(bytes);
 }
 
 int charLength(QChar c)
@@ -70,9 +211,17 @@ int charLength(QChar c)
 
 int length(const QString &text)
 {
-    if (isAscii(text))
-        return int(text.size());
-    return int(encode(text).size());
+    qsizetype n = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80)
+            ++n;
+        else if (charPair(u) != kConverter)
+            n += 2;
+        else
+            return int(converterEncode(text).size());
+    }
+    return int(n);
 }
 
 int firstUnencodable(const QString &text)
@@ -84,8 +233,10 @@ int firstUnencodable(const QString &text)
         // A surrogate pair is outside the BMP and never in code page 950.
         if (c.isSurrogate())
             return i;
+        if (charPair(c.unicode()) != kConverter)
+            continue;
         const QString one(c);
-        const QByteArray b = encode(one);
+        const QByteArray b = converterEncode(one);
         if (b.size() != 2 || decode(b) != one)
             return i;
     }

@@ -2,7 +2,9 @@
 // Text in code page 950 (Big5): every length, limit and caret column of the system counts these bytes.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace Big5 {
 
@@ -10,7 +12,18 @@ namespace Big5 {
 QByteArray encode(const QString &text);
 // The bytes of the text, and in ok whether the whole text comes back unchanged from them.
 QByteArray encode(const QString &text, bool &ok);
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
+
+// For callers that build text of their own: the text's bytes written at out, which has room for two bytes a
+// character; returns the end of what was written, or nullptr when a character is one that only the shared
+// converter knows how to write (encode() then gives its bytes; out holds a part).
+char *encodeTo(QStringView text, char *out);
+// The same for one line of a file: nullptr also for a text that holds a line break (CR or LF).
+char *encodeLineTo(QStringView text, char *out);
+
+// The shared converter alone, without the table that answers for it: what every conversion above must agree with.
+QByteArray converterEncode(QStringView text);
+QString converterDecode(QByteArrayView bytes);
 
 // Byte length of the text in code page 950 (ASCII 1, a double-byte character 2).
 int length(const QString &text);

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,166 +71,30 @@ qsizetype indexOfClose(QByteArrayView b)
     return -1;
 }
 
-// Code page 950 as the shared converter maps it, read into two tables on first use: a file's values are
-// many and short, and a table lookup per character costs far less than a converter call per value. Anything
-// the tables do not hold (a byte that starts no mapped pair, a character without a round trip) goes to the
-// shared converter whole, so the results are the converter's in every case.
-class TCp950Tables
-{
-public:
-    static const TCp950Tables &Get()
-    {
-        static const TCp950Tables tables;
-        return tables;
-    }
-
-    // False when the bytes hold anything but ASCII and mapped pairs.
-    bool Decode(QByteArrayView b, QString &out) const
-    {
-        out.resize(b.size());
-        char16_t *d = reinterpret_cast<char16_t *>(out.data());
-        char16_t *const begin = d;
-        const auto *p = reinterpret_cast<const unsigned char *>(b.data());
-        const auto *const end = p + b.size();
-        const char16_t *table = FDecode.data();
-        while (p < end) {
-            const unsigned c = *p;
-            if (c < 0x80) {
-                *d++ = char16_t(c);
-                ++p;
-                continue;
-            }
-            if (end - p < 2)
-                return false;
-            const char16_t u = table[(c << 8) | p[1]];
-            if (!u)
-                return false;
-            *d++ = u;
-            p += 2;
-        }
-        out.truncate(d - begin);
-        return true;
-    }
-
-    const quint16 *EncodeTable() const { return FEncode.data(); }
-
-private:
-    TCp950Tables() : FDecode(0x10000, 0), FEncode(0x10000, 0)
-    {
-        // The pairs the code page defines: lead 0x81 to 0xFE, trail 0x40 to 0x7E and 0xA1 to 0xFE. A row is
-        // read in one call; should it not come back one character a pair, its pairs are read one by one.
-        QByteArray trails;
-        for (int t = 0x40; t <= 0x7E; ++t)
-            trails += char(t);
-        for (int t = 0xA1; t <= 0xFE; ++t)
-            trails += char(t);
-        const auto take = [this](int pair, const QString &one) {
-            if (one.size() == 1 && one.at(0) != QChar::ReplacementCharacter && !one.at(0).isSurrogate())
-                FDecode[pair] = one.at(0).unicode();
-        };
-        QByteArray row(2 * trails.size(), Qt::Uninitialized);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (qsizetype k = 0; k < trails.size(); ++k) {
-                row[2 * k] = char(lead);
-                row[2 * k + 1] = trails[k];
-            }
-            const QString chars = Big5::decode(row);
-            for (qsizetype k = 0; k < trails.size(); ++k) {
-                const int pair = (lead << 8) | static_cast<unsigned char>(trails[k]);
-                if (chars.size() == trails.size()) {
-                    const QChar c = chars.at(k);
-                    if (c != QChar::ReplacementCharacter && !c.isSurrogate())
-                        FDecode[pair] = c.unicode();
-                } else {
-                    take(pair, Big5::decode(row.mid(2 * k, 2)));
-                }
-            }
-        }
-        // Each character takes the pair the converter writes for it, when that pair reads back as it.
-        std::vector<bool> seen(0x10000, false);
-        QString all;
-        all.reserve(0x6000);
-        for (int p = 0; p < 0x10000; ++p)
-            if (const char16_t c = FDecode[p]; c && !seen[c]) {
-                seen[c] = true;
-                all += QChar(c);
-            }
-        const QByteArray bytes = Big5::encode(all);
-        const bool whole = bytes.size() == 2 * all.size();
-        for (qsizetype k = 0; k < all.size(); ++k) {
-            const char16_t c = all.at(k).unicode();
-            const QByteArray b = whole ? QByteArray() : Big5::encode(QString(all.at(k)));
-            const char *d = whole ? bytes.constData() + 2 * k : b.constData();
-            if (!whole && b.size() != 2)
-                continue;
-            const quint16 pair = quint16((static_cast<unsigned char>(d[0]) << 8) | static_cast<unsigned char>(d[1]));
-            if (FDecode[pair] == c)
-                FEncode[c] = pair;
-        }
-    }
-
-    std::vector<char16_t> FDecode;   // lead << 8 | trail -> character, 0: not in the table
-    std::vector<quint16> FEncode;    // character -> lead << 8 | trail, 0: not in the table
-};
-
 QString decodeBytes(QByteArrayView b)
 {
-    QString s;
-    if (TCp950Tables::Get().Decode(b, s))
-        return s;
-    return Big5::decode(b.toByteArray());
+    return Big5::decode(b);
 }
 
-enum TEncoded { enDone, enLineBreak, enOther };
-
-// Writes the text's bytes at d, which has room for two bytes a character; enOther when a character is not
-// in the table (d then holds part of the text).
-TEncoded encodeInto(QStringView s, char *&d)
+// Big5 bytes never hold a CR or LF byte but for a line break: a trail byte is 0x40 or above.
+bool hasLineBreak(const char *from, const char *to)
 {
-    const quint16 *table = TCp950Tables::Get().EncodeTable();
-    char *out = d;   // a local pointer: stores through a char pointer could otherwise change it
-    TEncoded result = enDone;
-    for (const QChar ch : s) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) {
-            if (u == '\n' || u == '\r') {
-                result = enLineBreak;
-                break;
-            }
-            *out++ = char(u);
-            continue;
-        }
-        const quint16 pair = table[u];
-        if (!pair) {
-            result = enOther;
-            break;
-        }
-        out[0] = char(pair >> 8);
-        out[1] = char(pair & 0xFF);
-        out += 2;
-    }
-    d = out;
-    return result;
+    const size_t n = size_t(to - from);
+    return std::memchr(from, '\n', n) || std::memchr(from, '\r', n);
 }
 
-// The text's bytes by the shared converter; false when they do not read back as the text or hold a line break.
-bool encodeByConverter(QStringView s, QByteArray &bytes)
-{
-    bool ok = false;
-    bytes = Big5::encode(s.toString(), ok);
-    return ok && !bytes.contains('\n') && !bytes.contains('\r');
-}
-
+// The text's bytes; false when they do not read back as the text or hold a line break.
 bool encodeText(QStringView s, QByteArray &bytes)
 {
     bytes.resize(2 * s.size());
-    char *d = bytes.data();
-    switch (encodeInto(s, d)) {
-    case enDone: bytes.truncate(d - bytes.constData()); return true;
-    case enLineBreak: return false;
-    case enOther: break;
+    if (const char *end = Big5::encodeLineTo(s, bytes.data())) {
+        bytes.truncate(end - bytes.constData());
+        return true;
     }
-    return encodeByConverter(s, bytes);
+    // A line break, or a character for the converter.
+    bool ok = false;
+    bytes = Big5::encode(s.toString(), ok);
+    return ok && !hasLineBreak(bytes.constData(), bytes.constData() + bytes.size());
 }
 
 QByteArray encodeChecked(const QString &text, const char *what)
@@ -278,7 +145,7 @@ void foldKey(QStringView key, TFolded &out)
     }
 }
 
-// Folded bytes taken eight at a time: a name costs a few multiplications, not one a byte.
+// Folded bytes taken eight at a time: a name costs a multiplication a word and one mix at the end.
 class THash
 {
 public:
@@ -299,26 +166,26 @@ public:
     {
         if (FFill)
             Flush();
-        return quint32(Mix(FHash) >> 32);
-    }
-
-private:
-    static quint64 Mix(quint64 h)
-    {
+        quint64 h = FHash ^ FLength;
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 33;
         h *= 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 33);
+        return quint32((h ^ (h >> 33)) >> 32);
     }
+
+private:
     void Flush()
     {
-        FHash = Mix(FHash ^ FWord) + quint64(FFill);
+        FHash = (FHash ^ FWord) * 0x9E3779B97F4A7C15ull;
+        FHash ^= FHash >> 29;
+        FLength += quint64(FFill);
         FWord = 0;
         FFill = 0;
     }
     quint64 FHash = 0x243F6A8885A308D3ull;
     quint64 FWord = 0;
+    quint64 FLength = 0;
     int FFill = 0;
 };
 
@@ -346,9 +213,17 @@ quint32 keyHash(QByteArrayView key, bool &ascii)
     THash h;
     for (qsizetype at = 0; at < key.size(); at += 8) {
         const int n = int(std::min<qsizetype>(8, key.size() - at));
-        uchar bytes[8] = {};
-        std::memcpy(bytes, key.data() + at, size_t(n));
-        quint64 w = qFromLittleEndian<quint64>(bytes);   // the first byte lowest, as THash fills its word
+        const char *const p = key.data() + at;
+        // The first byte lowest, as THash fills its word; a shorter end is read in overlapping pieces.
+        quint64 w;
+        if (n == 8) {
+            w = qFromLittleEndian<quint64>(p);
+        } else if (n >= 4) {
+            w = quint64(qFromLittleEndian<quint32>(p)) | (quint64(qFromLittleEndian<quint32>(p + n - 4)) << (8 * (n - 4)));
+        } else {
+            const auto at = [p](int i) { return quint64(static_cast<unsigned char>(p[i])) << (8 * i); };
+            w = at(0) | at(n / 2) | at(n - 1);
+        }
         if (w & kHigh) {
             ascii = false;
             TFolded folded;
@@ -401,15 +276,63 @@ bool sameKey(A a, bool aAscii, B b, bool bAscii)
 
 } // namespace
 
+namespace {
+
+enum TRead { rdDone, rdMissing, rdFailed };
+
+// The whole file with four calls to the system (QFile asks it a few more questions); a resource goes through QFile.
+TRead readWhole(const QString &name, QByteArray &bytes)
+{
+    if (name.startsWith(QLatin1Char(':'))) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            return f.exists() ? rdFailed : rdMissing;
+        bytes = f.readAll();
+        return rdDone;
+    }
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? rdMissing : rdFailed;
+    struct stat st;
+    TRead result = rdFailed;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Read to the end, whatever the size said: the file may have grown meanwhile.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype size = 0;
+        for (;;) {
+            if (size == bytes.size())
+                bytes.resize(2 * size + 4096);
+            const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            if (n == 0) {
+                result = rdDone;
+                break;
+            }
+            size += n;
+        }
+        bytes.truncate(size);
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
-    QFile f(FFileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        FReadable = !f.exists();   // a missing file is an empty text
-        Parse({});
-        return;
+    QByteArray bytes;
+    switch (readWhole(FFileName, bytes)) {
+    case rdDone: Parse(bytes); return;
+    case rdMissing: break;   // a missing file is an empty text
+    case rdFailed: FReadable = false; break;
     }
-    Parse(f.readAll());
+    Parse({});
 }
 
 TIniFile TIniFile::FromBytes(const QByteArray &bytes)
@@ -421,8 +344,13 @@ TIniFile TIniFile::FromBytes(const QByteArray &bytes)
 
 // Splits the text into sections only; their lines are split when a section is first used, so a save, which
 // erases the data sections at once, reads little more than the section headers.
-void TIniFile::Parse(const QByteArray &bytes)
+void TIniFile::Parse(const QByteArray &text)
 {
+    FText = text;
+    // The sections refer to the text: bytes that are only lent (QByteArray::fromRawData) are copied first.
+    if (FText.capacity() < FText.size())
+        FText = QByteArray(text.constData(), text.size());
+    const QByteArray &bytes = FText;
     FSections.clear();
     FSections.append(TSection{});
     SectionsChanged();
@@ -432,7 +360,8 @@ void TIniFile::Parse(const QByteArray &bytes)
     const auto closeBody = [&](qsizetype end) {
         TSection &sec = FSections.last();
         if (plain) {
-            sec.Body = bytes.mid(bodyStart, end - bodyStart);
+            // The text is never changed, so the section can refer to it.
+            sec.Body = QByteArray::fromRawData(bytes.constData() + bodyStart, end - bodyStart);
             return;
         }
         // Lines end in CR LF in the text as it is written again.
@@ -469,7 +398,7 @@ void TIniFile::Parse(const QByteArray &bytes)
                 close = t.size();
             TSection sec;
             sec.Name = decodeBytes(trimBytes(t.sliced(1, close - 1)));
-            sec.Header = line.toByteArray();
+            sec.Header = QByteArray::fromRawData(line.data(), line.size());
             FSections.append(std::move(sec));
             bodyStart = hasEnd ? e + 1 : n;
             plain = true;
@@ -487,68 +416,64 @@ TIniFile::TSection &TIniFile::Parsed(int s) const
     if (sec.Parsed)
         return sec;
     sec.Parsed = true;
-    const QByteArray &body = sec.Body;
-    sec.Entries.reserve(body.size() / 24 + 4);
-    for (qsizetype pos = 0; pos < body.size();) {
+    const char *const body = sec.Body.constData();
+    const qsizetype size = sec.Body.size();
+    sec.Entries.reserve(size / 32 + 4);
+    for (qsizetype pos = 0; pos < size;) {
         // The body's lines all end in CR LF.
-        const qsizetype e = static_cast<const char *>(std::memchr(body.constData() + pos, '\n', body.size() - pos)) -
-                            body.constData();
+        const char *const line = body + pos;
+        const char *const end = static_cast<const char *>(std::memchr(line, '\n', size_t(size - pos))) - 1;
         TEntry entry;
         entry.Start = int(pos);
-        entry.Length = int(e - 1 - pos);
-        const QByteArrayView line = QByteArrayView(body).sliced(pos, entry.Length);
-        if (const void *at = std::memchr(line.data(), '=', line.size())) {
-            const qsizetype eq = static_cast<const char *>(at) - line.data();
-            const QByteArrayView key = trimBytes(line.first(eq));
-            entry.KeyStart = int(key.data() - line.data());
+        entry.Length = int(end - line);
+        const char *eq = line;
+        while (eq < end && *eq != '=')
+            ++eq;
+        if (eq < end) {
+            const QByteArrayView key = trimBytes(QByteArrayView(line, eq));
+            entry.KeyStart = int(key.data() - line);
             entry.KeyLength = int(key.size());
-            entry.ValueStart = int(eq + 1);
+            entry.ValueStart = int(eq + 1 - line);
         }
-        sec.Entries.append(std::move(entry));
-        pos = e + 1;
+        sec.Entries.append(entry);
+        pos = end + 2 - body;
     }
     BuildIndex(sec);
     return sec;
 }
 
-QByteArrayView TIniFile::Line(const TSection &sec, const TEntry &e)
-{
-    if (e.Own >= 0)
-        return sec.Written[e.Own];
-    return QByteArrayView(sec.Body).sliced(e.Start, e.Length);
-}
-
-QByteArrayView TIniFile::KeyOf(const TSection &sec, const TEntry &e)
-{
-    return Line(sec, e).sliced(e.KeyStart, e.KeyLength);
-}
-
-// The first line of a key wins, as the platform reads it.
+// A line added to a section that has been indexed.
 void TIniFile::Index(TSection &sec, int entry)
 {
-    const TEntry &e = sec.Entries[entry];
-    if (e.KeyLength == 0)
+    if (sec.Entries[entry].KeyLength == 0)
         return;
-    if ((sec.Keys + 1) * 2 > sec.Slots.size()) {
+    if ((sec.Keys + 1) * 2 > sec.Slots.size())
         BuildIndex(sec);   // grows the table, with this entry in it
-        return;
-    }
-    TEntry &indexed = sec.Entries[entry];
-    indexed.First = false;
-    const QByteArrayView key = KeyOf(sec, indexed);
-    const quint32 hash = keyHash(key, indexed.AsciiKey);
-    indexed.Hash = hash;
+    else
+        Insert(sec, entry);
+}
+
+// The first line of a key wins, as the platform reads it: a key already in the table stays where it is.
+void TIniFile::Insert(TSection &sec, int entry)
+{
+    TEntry *const entries = sec.Entries.data();
+    TEntry &e = entries[entry];
+    const QByteArrayView key = KeyOf(sec, e);
+    const quint32 hash = keyHash(key, e.AsciiKey);
+    e.Hash = hash;
+    e.First = false;
+    int *const slots = sec.Slots.data();
     const qsizetype mask = sec.Slots.size() - 1;
     for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
-        const int at = sec.Slots[i];
+        const int at = slots[i];
         if (at < 0) {
-            sec.Slots[i] = entry;
-            indexed.First = true;
+            slots[i] = entry;
+            e.First = true;
             ++sec.Keys;
             return;
         }
-        const TEntry &other = sec.Entries[at];
-        if (other.Hash == hash && sameKey(KeyOf(sec, other), other.AsciiKey, key, indexed.AsciiKey))
+        const TEntry &other = entries[at];
+        if (other.Hash == hash && sameKey(KeyOf(sec, other), other.AsciiKey, key, e.AsciiKey))
             return;
     }
 }
@@ -556,7 +481,7 @@ void TIniFile::Index(TSection &sec, int entry)
 void TIniFile::BuildIndex(TSection &sec)
 {
     int keys = 0;
-    for (const TEntry &e : sec.Entries)
+    for (const TEntry &e : std::as_const(sec.Entries))
         keys += e.KeyLength > 0;
     qsizetype size = 16;
     while (size < qsizetype(keys) * 2 + 2)
@@ -564,12 +489,15 @@ void TIniFile::BuildIndex(TSection &sec)
     sec.Slots.fill(-1, size);
     sec.Keys = 0;
     for (int i = 0; i < sec.Entries.size(); ++i)
-        Index(sec, i);
+        if (sec.Entries.at(i).KeyLength > 0)
+            Insert(sec, i);
 }
 
 int TIniFile::FindSection(const QString &section) const
 {
-    if (FCachedValid && section == FCachedName)
+    // A reader passes the same string for a run of keys: the same characters are the same name.
+    if (FCachedValid && ((section.constData() == FCachedName.constData() && section.size() == FCachedName.size()) ||
+                         section == FCachedName))
         return FCachedIndex;
     int found = -1;
     for (int i = 1; i < FSections.size() && found < 0; ++i)
@@ -589,11 +517,15 @@ int TIniFile::FindEntry(TSection &sec, QStringView key)
     if (const int next = sec.Cursor + 1; next < sec.Entries.size()) {
         const TEntry &e = sec.Entries[next];
         if (e.First && e.AsciiKey && e.KeyLength == key.size()) {
-            const QByteArrayView k = KeyOf(sec, e);
+            const char *const k = KeyOf(sec, e).data();
+            const char16_t *const q = key.utf16();
+            const qsizetype n = key.size();
             qsizetype i = 0;
-            while (i < k.size() && key[i].unicode() < 0x80 && lower(k[i]) == lower(char(key[i].unicode())))
+            while (i < n && q[i] == static_cast<unsigned char>(k[i]))   // spelt alike: nearly always
                 ++i;
-            if (i == k.size()) {
+            while (i < n && q[i] < 0x80 && lower(k[i]) == lower(char(q[i])))
+                ++i;
+            if (i == n) {
                 sec.Cursor = next;
                 return next;
             }
@@ -708,16 +640,27 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     Index(sec, int(at));   // only blank lines, never keys, moved down
 }
 
+void TIniFile::TSectionText::Reserve(qsizetype chars, qsizetype lines)
+{
+    // As Add counts: two bytes a character; an index, "=", two quotes and CR LF a line.
+    const qsizetype bytes = FSize + 2 * chars + 25 * lines;
+    if (FText.size() < bytes)
+        FText.resize(bytes);
+}
+
 bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringView value)
 {
-    const qsizetype start = FText.size();
     // Room for the key, an index, "=", two quotes, two bytes a character and CR LF.
-    FText.resize(start + key.size() + 20 + 1 + 2 + 2 * value.size() + 2);
+    const qsizetype room = key.size() + 20 + 1 + 2 + 2 * value.size() + 2;
+    if (FText.size() - FSize < room)
+        FText.resize(std::max(2 * FText.size(), FSize + room + 8192));
     char *const base = FText.data();
-    char *d = base + start;
+    char *d = base + FSize;
     std::memcpy(d, key.data(), size_t(key.size()));
     d += key.size();
-    if (index >= 0) {
+    if (index >= 0 && index < 10) {
+        *d++ = char('0' + index);
+    } else if (index >= 0) {
         char digits[20];
         int n = 0;
         do {
@@ -736,27 +679,22 @@ bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringVie
                                              (value.size() >= 2 && quote(value.front()) && value.back() == value.front()));
     if (quoted)
         *d++ = '"';
-    char *const valueStart = d;
-    switch (encodeInto(value, d)) {
-    case enDone: break;
-    case enLineBreak: FText.truncate(start); return false;
-    case enOther: {
-        QByteArray bytes;
-        if (!encodeByConverter(value, bytes) || bytes.size() > 2 * value.size()) {
-            FText.truncate(start);
+    if (char *end = Big5::encodeLineTo(value, d)) {
+        d = end;
+    } else {
+        // A line break, or a character for the converter.
+        bool ok = false;
+        const QByteArray bytes = Big5::encode(value.toString(), ok);
+        if (!ok || bytes.size() > 2 * value.size() || hasLineBreak(bytes.constData(), bytes.constData() + bytes.size()))
             return false;
-        }
-        d = valueStart;
         std::memcpy(d, bytes.constData(), size_t(bytes.size()));
         d += bytes.size();
-        break;
-    }
     }
     if (quoted)
         *d++ = '"';
     *d++ = '\r';
     *d++ = '\n';
-    FText.truncate(d - base);
+    FSize = d - base;
     return true;
 }
 
@@ -766,11 +704,12 @@ void TIniFile::ReplaceSection(const QString &section, TSectionText lines)
     if (trimBytes(sectionBytes).isEmpty())
         throw EConvertError(QStringLiteral("Invalid INI name: [%1]").arg(section));
     EraseSection(section);
-    if (lines.FText.isEmpty())
+    if (lines.IsEmpty())
         return;
     TSection sec;
     sec.Name = section;
     sec.Header = '[' + sectionBytes + ']';
+    lines.FText.truncate(lines.FSize);
     sec.Body = std::move(lines.FText);
     FSections.append(std::move(sec));
     SectionsChanged();

@@ -49,11 +49,14 @@ public:
         // when the value holds a line break or a character code page 950 cannot hold. The key must be a plain
         // name: ASCII without blanks, "=" or line breaks.
         bool Add(QByteArrayView key, qsizetype index, QStringView value);
-        bool IsEmpty() const { return FText.isEmpty(); }
+        // Room for lines of this many characters of keys and values in all, so that the text grows at most once.
+        void Reserve(qsizetype chars, qsizetype lines);
+        bool IsEmpty() const { return FSize == 0; }
 
     private:
         friend class TIniFile;
-        QByteArray FText;
+        QByteArray FText;     // room beyond FSize for the lines to come
+        qsizetype FSize = 0;
     };
     // EraseSection, then the lines at the end of the text in their order: the text that WriteString for
     // each line would give, for keys that differ without regard to case.
@@ -86,7 +89,7 @@ private:
     struct TSection {
         QString Name;         // empty for the lines before the first section
         QByteArray Header;    // the "[name]" line as stored; empty for the head
-        QByteArray Body;      // the lines as read or replaced, each ending in CR LF
+        QByteArray Body;      // the lines as read (a part of FText) or replaced, each ending in CR LF
         // Split from Body on first use; Dirty once a line was written, Body then no longer the text.
         bool Parsed = false;
         bool Dirty = false;
@@ -100,14 +103,19 @@ private:
     int FindSection(const QString &section) const;
     TSection &Parsed(int s) const;
     static int FindEntry(TSection &sec, QStringView key);
-    static QByteArrayView Line(const TSection &sec, const TEntry &e);
-    static QByteArrayView KeyOf(const TSection &sec, const TEntry &e);
+    static QByteArrayView Line(const TSection &sec, const TEntry &e)
+    {
+        return e.Own >= 0 ? QByteArrayView(sec.Written.at(e.Own)) : QByteArrayView(sec.Body).sliced(e.Start, e.Length);
+    }
+    static QByteArrayView KeyOf(const TSection &sec, const TEntry &e) { return Line(sec, e).sliced(e.KeyStart, e.KeyLength); }
     static void Index(TSection &sec, int entry);
+    static void Insert(TSection &sec, int entry);
     static void BuildIndex(TSection &sec);
     void SectionsChanged() { FCachedValid = false; }
 
     QString FFileName;
     bool FReadable = true;
+    QByteArray FText;                    // the text as read, which the sections read since refer to
     mutable QList<TSection> FSections;   // FSections[0] is the head before the first "[" line
     // The last section looked up: a reader asks for the keys of one section in a row.
     mutable QString FCachedName;

@@ -1,6 +1,8 @@
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -28,8 +30,17 @@ TRemoteSettings ReadRemoteSettings()
 
 QString EmbeddedDatabasePath(const TRemoteSettings &Settings)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
+    // The program's data folder is named after its file, not after the application's name: the main window
+    // makes that its title, from the launch parameters at start and with the server's name once shown, and the
+    // database must not move with it.
+    QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (program.isEmpty())
+        program = QCoreApplication::applicationName();
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (!QCoreApplication::organizationName().isEmpty())
+        folder.setPath(folder.filePath(QCoreApplication::organizationName()));
+    folder.setPath(folder.filePath(program));
+    QDir().mkpath(folder.path());
     return QDir(folder).filePath(Settings.EmbeddedFileName);
 }
 

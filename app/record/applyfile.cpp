@@ -47,10 +47,10 @@ public:
 
     void Section(TApplyGroup g) { Sections.append({GroupSection(g), {}}); }
 
-    void Add(const QByteArray &key, qsizetype index, const QString &value, const QString &label)
+    void Add(const QByteArray &key, qsizetype index, QStringView value, const QString &label)
     {
         if (!Sections.last().Text.Add(key, index, value))
-            Refuse(QString::fromLatin1(key) + (index >= 0 ? num(index) : QString()), value, label);
+            Refuse(QString::fromLatin1(key) + (index >= 0 ? num(index) : QString()), value.toString(), label);
     }
 
 private:
@@ -67,29 +67,80 @@ private:
     }
 };
 
+// The file keys of the fields in ApplyFields() order, and of the test items, as bytes: made once.
+struct TFileKeys {
+    QList<QByteArray> Keys, CountKeys;
+    QByteArray ItemCount, ItemStems[2];
+};
+
+const TFileKeys &fileKeys()
+{
+    static const TFileKeys keys = [] {
+        TFileKeys k;
+        for (const TFieldInfo &f : ApplyFields()) {
+            k.Keys.append(f.Key.toLatin1());
+            k.CountKeys.append(f.CountKey.toLatin1());
+        }
+        const QList<TFieldInfo> &itemFields = TestItemFields();
+        k.ItemCount = itemFields.constFirst().CountKey.toLatin1();
+        k.ItemStems[0] = itemFields[0].Key.toLatin1();
+        k.ItemStems[1] = itemFields[1].Key.toLatin1();
+        return k;
+    }();
+    return keys;
+}
+
 TWriter convertAll(const TApplyRecord &a)
 {
+    const TFileKeys &keys = fileKeys();
+    const QList<TFieldInfo> &fields = ApplyFields();
     TWriter w;
     for (const TApplyGroup g : kFileGroups) {
         w.Section(g);
+        // The section's size first, so that its text is made in one buffer.
+        qsizetype chars = 0, lines = 0;
         if (g == agReport) {
-            const QList<TFieldInfo> &itemFields = TestItemFields();
-            w.Add(itemFields.constFirst().CountKey.toLatin1(), -1, num(a.TestItems.size()), itemFields.constLast().Label);
-            const QByteArray stems[] = {itemFields[0].Key.toLatin1(), itemFields[1].Key.toLatin1()};
-            for (qsizetype i = 0; i < a.TestItems.size(); ++i)
-                for (int k = 0; k < 2; ++k)
-                    w.Add(stems[k], i, TrimBlanks(a.TestItems[i].*itemFields[k].ItemMember), itemFields[k].Label);
+            lines += 1 + 2 * a.TestItems.size();
+            for (const TTestItem &item : a.TestItems)
+                chars += keys.ItemStems[0].size() + keys.ItemStems[1].size() + item.R_ID.size() + item.R_NAME.size();
         }
-        for (const TFieldInfo &f : ApplyFields()) {
+        for (qsizetype n = 0; n < fields.size(); ++n) {
+            const TFieldInfo &f = fields[n];
             if (f.Group != g)
                 continue;
-            const QByteArray key = f.Key.toLatin1();
+            if (f.TextMember) {
+                chars += keys.Keys[n].size() + (a.*f.TextMember).size();
+                ++lines;
+            } else if (f.LinesMember) {
+                lines += 1 + (a.*f.LinesMember).size();
+                chars += keys.CountKeys[n].size();
+                for (const QString &line : a.*f.LinesMember)
+                    chars += keys.Keys[n].size() + line.size();
+            } else {
+                chars += keys.Keys[n].size();
+                ++lines;
+            }
+        }
+        w.Sections.last().Text.Reserve(chars, lines);
+        if (g == agReport) {
+            const QList<TFieldInfo> &itemFields = TestItemFields();
+            w.Add(keys.ItemCount, -1, num(a.TestItems.size()), itemFields.constLast().Label);
+            for (qsizetype i = 0; i < a.TestItems.size(); ++i)
+                for (int k = 0; k < 2; ++k)
+                    w.Add(keys.ItemStems[k], i, TrimBlanks(QStringView(a.TestItems[i].*itemFields[k].ItemMember)),
+                          itemFields[k].Label);
+        }
+        for (qsizetype n = 0; n < fields.size(); ++n) {
+            const TFieldInfo &f = fields[n];
+            if (f.Group != g)
+                continue;
+            const QByteArray &key = keys.Keys[n];
             if (f.TextMember) {
                 const QString &v = a.*f.TextMember;
-                w.Add(key, -1, f.Trim ? TrimBlanks(v) : v, f.Label);
+                w.Add(key, -1, f.Trim ? TrimBlanks(QStringView(v)) : QStringView(v), f.Label);
             } else if (f.LinesMember) {
                 const QStringList &lines = a.*f.LinesMember;
-                w.Add(f.CountKey.toLatin1(), -1, num(lines.size()), f.Label);
+                w.Add(keys.CountKeys[n], -1, num(lines.size()), f.Label);
                 for (qsizetype i = 0; i < lines.size(); ++i)
                     w.Add(key, i, lines[i], f.Label);
             } else if (f.AnswerMember) {

@@ -88,7 +88,8 @@ QString CodeItemText(const TCodeList &list, const QString &code)
 
 const QList<TFieldInfo> &ApplyFields()
 {
-    const QString otherHint = s("一行最多可輸入78個英數字，若不足使用時，可按下「Enter」鍵換行。");
+    // Built once: the file reader and writer ask for the table several times a file.
+    static const QString otherHint = s("一行最多可輸入78個英數字，若不足使用時，可按下「Enter」鍵換行。");
     static const QList<TFieldInfo> fields{
         text({"APPLNAME_ID", agApply, fkText, 8, 0, s("統一編號"), "HEdit1", frNo, s("請輸入委託者統一編號!"), nullptr}, &R::APPLNAME_ID),
         text({"APPLNAME_CHI", agApply, fkText, 80, 0, s("申請人中文名稱"), "HEdit2", frYes, s("請輸入委託者中文名稱!"), nullptr}, &R::APPLNAME_CHI),
@@ -158,14 +159,26 @@ const TFieldInfo *FindControlField(QStringView control)
     return nullptr;
 }
 
-QString TrimBlanks(const QString &text)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype from = 0, to = text.size();
     while (from < to && text.at(from).unicode() <= ' ')
         ++from;
     while (to > from && text.at(to - 1).unicode() <= ' ')
         --to;
-    return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+    return text.sliced(from, to - from);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    const QStringView t = TrimBlanks(QStringView(text));
+    return t.size() == text.size() ? text : t.toString();
+}
+
+QString TrimBlanks(QString &&text)
+{
+    const QStringView t = TrimBlanks(QStringView(text));
+    return t.size() == text.size() ? std::move(text) : t.toString();
 }
 
 void TApplyRecord::Clear()

@@ -172,4 +172,6 @@ const TFieldInfo *FindControlField(QStringView control);
 // What the exchange file and the window count as blanks at the ends of a value: control characters and
 // the space. A full-width space (U+3000) is text and stays.
 QString TrimBlanks(const QString &text);
+QString TrimBlanks(QString &&text);   // hands the text on when there is nothing to trim
+QStringView TrimBlanks(QStringView text);
 

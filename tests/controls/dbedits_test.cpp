@@ -11,7 +11,10 @@
 #include <controls/dbedits.h>
 #include <frame/exceptions.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace {
 
@@ -246,6 +249,28 @@ TEST_F(DBEdits, TypedTextKeepsToTheFieldsBig5BytesAndToWhatCodePage950Holds)
     QTest::keyClicks(name, "bc");
     other->setFocus();
     EXPECT_EQ(F("NAME")->AsString(), "abc");
+}
+
+TEST_F(DBEdits, TheMenusPasteStartsTheEditAndKeepsToTheBytesAndTheCodePage)
+{
+    auto *name = Bound<THDBEdit>("NAME");
+    auto *other = form.Add<QLineEdit>();
+    form.Show();
+    name->setFocus();
+    name->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("김林一二三四\nsecond line"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), name->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(name, &menuEvent);
+    auto *menu = name->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_GE(actions.size(), 6);
+    actions[5]->trigger();   // Paste
+    menu->close();
+    EXPECT_EQ(core.DataSet()->State(), dsEdit);
+    EXPECT_EQ(name->text(), "林一二");
+    other->setFocus();
+    EXPECT_EQ(F("NAME")->AsString(), "林一二");
 }
 
 TEST_F(DBEdits, FillingOnTheLeftOnlyWhileTheRecordIsEdited)

@@ -64,4 +64,68 @@ TEST(Big5, ColumnsAndCutsNeverSplitADoubleByteCharacter)
     EXPECT_EQ(Big5::leftBytes(text, 3), QString::fromUtf8("A中"));
 }
 
+// The conversions answer from tables filled on first use; the converter is the reference for every answer.
+TEST(Big5Tables, DecodeAgreesWithTheConverterOverEveryLeadAndTrail)
+{
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        QByteArray row;
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const char pair[2] = {char(lead), char(trail)};
+            const QByteArrayView bytes(pair, 2);
+            ASSERT_EQ(Big5::decode(bytes), Big5::converterDecode(bytes)) << std::hex << lead << ' ' << trail;
+            if (trail >= 0x40)
+                row.append(pair, 2);
+        }
+        // In context: one pair after another, after ASCII, and a lead byte cut off at the end.
+        for (const QByteArray &text : {row, "A" + row + "B", row + char(lead), QByteArray(1, char(lead)) + "AB"})
+            ASSERT_EQ(Big5::decode(text), Big5::converterDecode(text)) << std::hex << lead;
+    }
+}
+
+TEST(Big5Tables, EncodeAgreesWithTheConverterOverEveryCharacter)
+{
+    QString mapped;   // every character the converter writes as a pair that reads back
+    for (int u = 0x80; u <= 0xFFFF; ++u) {
+        const QString one{QChar(char16_t(u))};
+        const QByteArray want = Big5::converterEncode(one);
+        const bool roundTrip = Big5::converterDecode(want) == one;
+        ASSERT_EQ(Big5::encode(one), want) << std::hex << u;
+        bool ok = false;
+        ASSERT_EQ(Big5::encode(one, ok), want) << std::hex << u;
+        ASSERT_EQ(ok, roundTrip) << std::hex << u;
+        ASSERT_EQ(Big5::length(one), want.size()) << std::hex << u;
+        ASSERT_EQ(Big5::canEncode(one), roundTrip && want.size() == 2) << std::hex << u;
+        char out[2];
+        if (const char *end = Big5::encodeTo(one, out))
+            ASSERT_EQ(QByteArrayView(out, end - out), want) << std::hex << u;
+        if (roundTrip && want.size() == 2)
+            mapped += one;
+    }
+    EXPECT_GT(mapped.size(), 13000);   // the code page's double-byte characters
+    const QString text = QStringLiteral("A") + mapped + QStringLiteral(" z");
+    const QByteArray bytes = Big5::encode(text);
+    EXPECT_EQ(bytes, Big5::converterEncode(text));
+    EXPECT_EQ(Big5::decode(bytes), text);
+    QByteArray into(2 * text.size(), Qt::Uninitialized);
+    const char *end = Big5::encodeTo(text, into.data());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(QByteArrayView(into.constData(), end - into.constData()), bytes);
+}
+
+TEST(Big5Tables, TextsTheTablesCannotAnswerGoToTheConverterWhole)
+{
+    // A lone surrogate, a character outside the code page, and bytes that start no pair.
+    for (const QString &text : {QStringLiteral("中") + QChar(0xD800) + QStringLiteral("文"), QString::fromUtf8("中\u0E01文"),
+                                QString::fromUtf8("中😀")}) {
+        char out[16];
+        EXPECT_EQ(Big5::encodeTo(text, out), nullptr);
+        EXPECT_EQ(Big5::encode(text), Big5::converterEncode(text));
+        EXPECT_EQ(Big5::length(text), Big5::converterEncode(text).size());
+    }
+    for (const QByteArray &bytes : {QByteArray("\xA4\xA4\x80\xA4\xA4"), QByteArray("\xA4\xA4\xFF"), QByteArray("\xA4")})
+        EXPECT_EQ(Big5::decode(bytes), Big5::converterDecode(bytes));
+    EXPECT_TRUE(Big5::decode(QByteArray()).isNull());
+    EXPECT_TRUE(Big5::encode(QString()).isNull());
+}
+
 } // namespace

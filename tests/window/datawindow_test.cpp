@@ -16,6 +16,7 @@
 #include <gui/application.h>
 #include <remote/connection.h>
 #include <remote/hrcore.h>
+#include <remote/settings.h>
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -51,9 +52,23 @@ public:
         edNo->SQLScript().SetOperation(soIgnore);
         edName->StyleLink()->SetControlType(ctMustKeyin);
         edCode->StyleLink()->SetRemain(true);
+        edName->SetImeMode(imChinese);
+        for (QLineEdit *e : {static_cast<QLineEdit *>(edName), static_cast<QLineEdit *>(edCode), static_cast<QLineEdit *>(edDay)})
+            e->setProperty("ImeName", QStringLiteral("注音"));
+        if (WithGrid) {
+            Grid = new THDBCtrlGrid(panMain);
+            Grid->setGeometry(400, 20, 300, 130);
+            Grid->SetPanelHeight(40);
+            edGridName = new THDBEdit(Grid->Panel());
+            edGridName->setGeometry(4, 4, 160, 30);
+            edGridName->SetDataField(QStringLiteral("name"));
+            edGridName->SetCore(Core);
+            Grid->SetCore(Core);
+        }
         NAV->SetCore(Core);
         NAV->SetActiveControl(edName);
     }
+    static inline bool WithGrid = false;   // a control grid with one bound edit beside the edits
     template <class T> T *Edit(const char *field, int top)
     {
         auto *e = new T(panMain);
@@ -77,6 +92,8 @@ public:
     THLabel *lbName;
     THDBEdit *edName, *edCode, *edNo;
     THCoreDBDateEdit *edDay;
+    THDBCtrlGrid *Grid = nullptr;
+    THDBEdit *edGridName = nullptr;
 
 protected:
     void SetupAPServer() override {}   // the test chooses the server
@@ -98,7 +115,8 @@ protected:
         SavedData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", Dir.path().toLocal8Bit());
         if (GetParam().Embedded) {
-            File = Dir.filePath(QStringLiteral("kdx.sqlite"));
+            // The program's own embedded database, which a connection with neither broker nor name opens.
+            File = EmbeddedDatabasePath(TRemoteSettings());
             Admin = std::make_unique<TSqliteSession>(File, 5000);
         } else {
             Admin = PgSession();
@@ -135,13 +153,6 @@ protected:
     {
         SetLaunchArguments(args);
         W.reset(TfmBase::CreateForm<TfmOrders>(GetParam().Embedded ? QString() : PgDirect()));
-        if (GetParam().Embedded) {
-            // The file of this test, wherever the application's title puts the program's data folder.
-            const QString file = File;
-            W->Conn->Opener = [file](const QString &, const TRemoteSettings &) -> std::unique_ptr<TServerSession> {
-                return std::make_unique<TSqliteSession>(file, 5000);
-            };
-        }
         W->Open();
         W->show();
         QApplication::setActiveWindow(W.get());
@@ -316,6 +327,14 @@ class EmbeddedWindow : public DataWindow
 {
 };
 
+TEST_P(EmbeddedWindow, OnlyTheEditsThatTakeChineseKeepTheirInputMethodName)
+{
+    Make();
+    EXPECT_EQ(W->edName->ImeName(), "注音");
+    EXPECT_EQ(W->edCode->ImeName(), "");
+    EXPECT_EQ(W->edDay->ImeName(), "");
+}
+
 TEST_P(EmbeddedWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnectsThemAgain)
 {
     Make();
@@ -331,6 +350,12 @@ TEST_P(EmbeddedWindow, TheIdleTimerGivesUpTheConnectionsAndTheNextActionConnects
     EXPECT_TRUE(W->Conn->ComputerName().isEmpty());
     Key(Qt::Key_F8);   // connected again before the action
     EXPECT_TRUE(W->Conn->Connected());
+    // The caption's server name changed the application title meanwhile; the database stays where it was.
+    EXPECT_TRUE(QCoreApplication::applicationName().contains(QStringLiteral(" AP:")));
+    Key(Qt::Key_F5);
+    Key(Qt::Key_F6);
+    EXPECT_EQ(W->Core->DataSet()->RecordCount(), 5);
+    EXPECT_EQ(F("no")->AsInteger(), 1);
     // Add mode stops it until the navigator is back in browse mode.
     Key(Qt::Key_F9);
     EXPECT_FALSE(W->TimerBeDisConn->isActive());
@@ -351,14 +376,23 @@ TEST_P(EmbeddedWindow, AProgramWithoutRPOrMCDisconnectsOnlyIfNoActionCameFirst)
 
 TEST_P(EmbeddedWindow, ReadOnlyQueryLookSwitchesTheEditsButNotTheLabelOrTheIgnoredScript)
 {
+    TfmOrders::WithGrid = true;
     Make({"RUN", "x", "測試員", "", "", "KDXRP01", "訂單維護", "WR"});
+    TfmOrders::WithGrid = false;
     EXPECT_TRUE(W->ReadOnly());
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctDisplay);
+    // The grid keeps its type; the controls on its panel are the window's and take the display look.
+    EXPECT_EQ(W->Grid->StyleLink()->StyleSet(), W->StyleSet());
+    EXPECT_EQ(W->Grid->StyleLink()->ControlType(), ctNone);
+    EXPECT_EQ(W->edGridName->StyleLink()->StyleSet(), W->StyleSet());
+    EXPECT_EQ(W->edGridName->StyleLink()->ControlType(), ctDisplay);
     Key(Qt::Key_F5);
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctInQuery);
     EXPECT_EQ(W->edDay->StyleLink()->ControlType(), ctInQuery);
     EXPECT_EQ(W->edNo->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(W->lbName->StyleLink()->ControlType(), ctIgnore);
+    EXPECT_EQ(W->Grid->StyleLink()->ControlType(), ctNone);
+    EXPECT_EQ(W->edGridName->StyleLink()->ControlType(), ctInQuery);
     Key(Qt::Key_F2);
     EXPECT_EQ(W->edName->StyleLink()->ControlType(), ctDisplay);
     EXPECT_EQ(W->edDay->StyleLink()->ControlType(), ctDisplay);

@@ -115,4 +115,57 @@ TEST(IniFile, MissingFileIsEmptyAndWritable)
     EXPECT_EQ(readBytes(file), QByteArray("[V]\r\nVer=1.0\r\n"));
 }
 
+TEST(IniFile, NamesOfEveryLengthAreFoundWithoutRegardToCaseInAnyOrder)
+{
+    // Names are hashed eight bytes at a time with a shorter end; reads in file order take another path than
+    // reads out of it, and the first of two lines of a name wins either way.
+    QByteArray text = "[S]\r\n";
+    QStringList names;
+    for (int n = 1; n <= 20; ++n) {
+        QString name;
+        for (int i = 0; i < n; ++i)
+            name += QLatin1Char(char((i % 2 ? 'a' : 'A') + (n + i) % 26));
+        names.append(name);
+        text += name.toLatin1() + "=v" + QByteArray::number(n) + "\r\n";
+        text += name.toUpper().toLatin1() + "=second\r\n";
+    }
+    const TIniFile ini = TIniFile::FromBytes(text);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < names.size(); ++k) {
+            const int n = pass == 0 ? k : int(names.size()) - 1 - k;
+            const QString want = u("v") + QString::number(n + 1);
+            EXPECT_EQ(ini.ReadString(u("s"), names[n].toLower(), u("-")), want) << n;
+            EXPECT_EQ(ini.ReadString(u("S"), names[n], u("-")), want) << n;
+        }
+    EXPECT_EQ(ini.ReadString(u("S"), names.last() + u("x"), u("-")), u("-"));
+}
+
+TEST(IniFile, TextLentByTheCallerIsNotNeededAfterwards)
+{
+    QByteArray buffer("[S]\r\nk=first\r\n[T]\r\nj=2\r\n");
+    TIniFile ini = TIniFile::FromBytes(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+    buffer.fill('x');
+    EXPECT_EQ(ini.ReadString(u("S"), u("k"), u("-")), u("first"));
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[S]\r\nk=first\r\n[T]\r\nj=2\r\n"));
+}
+
+TEST(IniFile, ReplacedSectionHoldsEveryLineAsWrittenAndRefusesBadValuesWhole)
+{
+    TIniFile ini = TIniFile::FromBytes("[A]\r\nold=1\r\n[B]\r\nb=1\r\n");
+    TIniFile::TSectionText lines;
+    QByteArray want = "[B]\r\nb=1\r\n[a]\r\n";
+    for (int i = 0; i < 3000; ++i) {   // far past the first buffer
+        const QString value = QString(i % 50, QChar(0x6E2C)) + QString::number(i);
+        ASSERT_TRUE(lines.Add("K", i, value));
+        want += "K" + QByteArray::number(i) + "=" + Big5::encode(value) + "\r\n";
+    }
+    for (const char *bad : {"a\nb", "x\r", "中\xF0\x9F\x98\x80", "한"})
+        EXPECT_FALSE(lines.Add("BAD", -1, QString::fromUtf8(bad))) << bad;
+    EXPECT_TRUE(lines.Add("TAB", -1, u("a\tb")));
+    want += "TAB=a\tb\r\n";
+    ini.ReplaceSection(u("a"), std::move(lines));
+    EXPECT_EQ(ini.ToBytes(), want);
+    EXPECT_EQ(ini.ReadString(u("A"), u("k2999"), u("-")), QString(2999 % 50, QChar(0x6E2C)) + u("2999"));
+}
+
 } // namespace
