@@ -21,14 +21,8 @@ QList<TProviderRow> fetchAll(IProviderCursor &c)
     return rows;
 }
 
-// The one-line form of a server's message, for a report line.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
-}
+// The one-line form of a server's message, for a report line (no line break, no tab).
+QString oneLine(const QString &text) { return text.simplified(); }
 
 QString refusal(const TReconcileError &e, qint64 no, bool master)
 {
@@ -235,7 +229,7 @@ bool TIntakeStore::Export(qint64 IntakeNo, TIntakeEntry &Entry)
 bool TIntakeStore::IsQueryKey(const QString &Key)
 {
     for (const TIntakeColumn &c : IntakeColumns())
-        if (c.Name == Key && c.Name != kIntakeDateColumn)
+        if (c.Name == Key)
             return true;
     return false;
 }

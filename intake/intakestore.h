@@ -17,8 +17,9 @@
 // was written.
 KDX_DECLARE_EXCEPTION(EIntakeRefused, Exception);
 
-// One typed query value: Key a column (a field key of the application, or INTAKE_NO), Text what a clerk types
-// into that field in query mode, Script the field's query-by-form settings.
+// One typed query value: Key a column (a field key of the application, INTAKE_NO or INTAKE_DATE), Text what a
+// clerk types into that field in query mode (a date as 2026/02/28), Script the field's query-by-form settings
+// (a date range is two conditions on INTAKE_DATE, >= and <=).
 struct TIntakeCondition
 {
     QString Key;

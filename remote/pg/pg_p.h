@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QVariant>
 
@@ -108,4 +109,17 @@ private:
     QString FStatement;
     bool FTableRead = false;
     std::optional<TPgTable> FTable;
+    int FTableGeneration = 0;   // counts the readings of the table
+    // The table columns of the fields of the last save, for the reading of the table they were mapped against.
+    QStringList FMappedNames;
+    std::vector<int> FMappedColumns;
+    int FMappedGeneration = -1;
+    // Insert texts by the columns given a value (their indexes' bytes), for that mapping.
+    struct TInsertText
+    {
+        QString Head;
+        QStringList Types;
+        QByteArray Sql;
+    };
+    QHash<QByteArray, TInsertText> FInserts;
 };

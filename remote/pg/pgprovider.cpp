@@ -67,6 +67,7 @@ struct TStatement
 std::vector<std::optional<TStatement>> joinInserts(const std::vector<std::optional<TStatement>> &stmts)
 {
     constexpr size_t kMaxRows = 256;
+    constexpr size_t kMaxParams = 65535;   // what one statement of the protocol can carry
     std::vector<std::optional<TStatement>> out;
     size_t i = 0;
     while (i < stmts.size()) {
@@ -77,7 +78,8 @@ std::vector<std::optional<TStatement>> joinInserts(const std::vector<std::option
         const TStatement &a = *stmts[i];
         size_t j = i + 1;
         if (!a.InsertHead.isEmpty())
-            while (j < stmts.size() && j - i < kMaxRows && stmts[j] && stmts[j]->InsertHead == a.InsertHead
+            while (j < stmts.size() && j - i < kMaxRows && size_t(j - i + 1) * size_t(a.InsertTypes.size()) <= kMaxParams
+                   && stmts[j] && stmts[j]->InsertHead == a.InsertHead
                    && stmts[j]->InsertTypes == a.InsertTypes)
                 ++j;
         if (j - i == 1) {
@@ -109,6 +111,8 @@ public:
         FParams.push_back(PgParam(v));
         return QStringLiteral("$%1::%2%3").arg(FParams.size()).arg(type, cast);
     }
+    // The value alone, for a statement whose text is already made.
+    void Push(const QVariant &v) { FParams.push_back(PgParam(v)); }
     std::vector<TPgParam> Take() { return std::move(FParams); }
 
 private:
@@ -345,6 +349,7 @@ const TPgTable *TPgProvider::Table()
     if (rows == 0)
         return nullptr;
     FTableRead = true;
+    ++FTableGeneration;
     TPgTable t;
     t.Relation = Oid(std::strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
     t.Quoted = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
@@ -482,7 +487,12 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
     // added since) reads it again, and so does a statement the server refuses for a column or type it does not
     // have (a column dropped or changed since).
     bool fresh = false;
-    if (FTableRead && FTable) {
+    QStringList names;
+    names.reserve(fields.size());
+    for (const TProviderField &f : fields)
+        names << f.Name;
+    const bool sameFields = FTableRead && FTable && FMappedGeneration == FTableGeneration && names == FMappedNames;
+    if (FTableRead && FTable && !sameFields) {
         for (const TProviderField &f : fields) {
             const bool known = std::any_of(FTable->Columns.cbegin(), FTable->Columns.cend(),
                                            [&](const TPgColumn &c) { return c.Name.compare(f.Name, Qt::CaseInsensitive) == 0; });
@@ -491,7 +501,7 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
                 break;
             }
         }
-    } else {
+    } else if (!sameFields) {
         FTableRead = false;
     }
     const qsizetype nf = fields.size();
@@ -507,17 +517,26 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
         if (!t->HasKey())
             throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
 
-        // The table column of each field (-1: not in the table, e.g. computed by the statement).
+        // The table column of each field (-1: not in the table, e.g. computed by the statement); the fields of
+        // the last save against the same reading of the table map as they did.
         std::vector<int> colOf(size_t(fields.size()), -1);
-        for (qsizetype f = 0; f < fields.size(); ++f) {
-            int exact = -1, folded = -1, foldedCount = 0;
-            for (qsizetype k = 0; k < t->Columns.size(); ++k) {
-                if (t->Columns[k].Name == fields[f].Name)
-                    exact = int(k);
-                else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
-                    folded = int(k), ++foldedCount;
+        if (FMappedGeneration == FTableGeneration && names == FMappedNames) {
+            colOf = FMappedColumns;
+        } else {
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                int exact = -1, folded = -1, foldedCount = 0;
+                for (qsizetype k = 0; k < t->Columns.size(); ++k) {
+                    if (t->Columns[k].Name == fields[f].Name)
+                        exact = int(k);
+                    else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
+                        folded = int(k), ++foldedCount;
+                }
+                colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
             }
-            colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
+            FMappedNames = names;
+            FMappedColumns = colOf;
+            FMappedGeneration = FTableGeneration;
+            FInserts.clear();
         }
         for (const TPgColumn &c : t->Columns)
             if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
@@ -548,20 +567,37 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
             };
             TStatement st;
             if (u.Kind == ukInsert) {
-                QStringList cols, vals;
+                // The text depends only on which columns get a value: made once for each such set.
+                QByteArray key;
                 for (qsizetype f = 0; f < nf; ++f) {
                     const int k = colOf[size_t(f)];
                     const QVariant &v = u.Current[f];
                     if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || !v.isValid() || v.isNull())
                         continue;
-                    cols << quoteIdent(t->Columns[k].Name);
-                    vals << params.Add(v, t->Columns[k].TypeName);
-                    st.InsertTypes << t->Columns[k].TypeName;
+                    key.append(reinterpret_cast<const char *>(&k), sizeof k);
+                    params.Push(v);
                 }
-                if (!cols.isEmpty())
-                    st.InsertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->Quoted, cols.join(QLatin1Char(',')));
-                sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
-                                     : st.InsertHead + QLatin1Char('(') + vals.join(QLatin1Char(',')) + QLatin1Char(')');
+                auto made = FInserts.constFind(key);
+                if (made == FInserts.cend()) {
+                    TInsertText text;
+                    QStringList cols, vals;
+                    for (qsizetype at = 0; at + qsizetype(sizeof(int)) <= key.size(); at += sizeof(int)) {
+                        int k;
+                        std::memcpy(&k, key.constData() + at, sizeof k);
+                        cols << quoteIdent(t->Columns[k].Name);
+                        vals << QStringLiteral("$%1::%2").arg(vals.size() + 1).arg(t->Columns[k].TypeName);
+                        text.Types << t->Columns[k].TypeName;
+                    }
+                    if (!cols.isEmpty())
+                        text.Head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->Quoted, cols.join(QLatin1Char(',')));
+                    text.Sql = (cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
+                                               : text.Head + QLatin1Char('(') + vals.join(QLatin1Char(',')) + QLatin1Char(')'))
+                                   .toUtf8();
+                    made = FInserts.insert(key, text);
+                }
+                st.InsertHead = made->Head;
+                st.InsertTypes = made->Types;
+                st.Sql = made->Sql;
             } else if (u.Kind == ukModify) {
                 QStringList sets;
                 for (qsizetype f = 0; f < nf; ++f) {
@@ -579,7 +615,8 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
                 sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(t->Quoted) + where();
                 st.CheckRows = true;
             }
-            st.Sql = sql.toUtf8();
+            if (u.Kind != ukInsert)
+                st.Sql = sql.toUtf8();
             st.Params = params.Take();
             stmts[size_t(i)] = std::move(st);
         }

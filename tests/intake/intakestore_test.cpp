@@ -136,6 +136,21 @@ TEST_P(Intake, ATestItemTheServerRefusesUndoesTheWholeApplication)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM KDX_INTAKE_ITEM")), 3);
 }
 
+TEST_P(Intake, AnIntakeDateRangeSelectsTheDaysWithinIt)
+{
+    TIntakeStore store(*S);
+    QList<qint64> n;
+    for (const QDate d : {QDate(2026, 2, 27), QDate(2026, 2, 28), QDate(2026, 3, 1), QDate(2026, 3, 10)}) {
+        n << store.ReserveNumber();
+        store.Import(SampleApplication(u8("甲")), n.last(), d);
+    }
+    const QList<TIntakeCondition> range{{QStringLiteral("INTAKE_DATE"), QStringLiteral("2026/02/28"), TSQLScript(soAND, scBigEqual)},
+                                        {QStringLiteral("INTAKE_DATE"), QStringLiteral("2026/3/1"), TSQLScript(soAND, scSmallEqual)}};
+    EXPECT_EQ(Numbers(store, range), (QList<qint64>{n[1], n[2]}));
+    EXPECT_EQ(Numbers(store, {{QStringLiteral("INTAKE_DATE"), QStringLiteral("2026/03/10")}}), QList<qint64>{n[3]});
+    EXPECT_THROW(store.Find({{QStringLiteral("INTAKE_DATE"), QStringLiteral("2026/02/30")}}), Exception);
+}
+
 struct TTyped
 {
     const char *Name;
@@ -193,6 +208,7 @@ TEST_P(Intake, TypedTextIsDataWhateverItHolds)
     EXPECT_TRUE(found[0].Application == expected);
 
     EXPECT_THROW(store.Find({{QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("x")}}), EIntakeRefused);
+    EXPECT_THROW(store.Find({{QStringLiteral("REPORT_DATA"), QStringLiteral("x")}}), EIntakeRefused);
     EXPECT_THROW(store.Find({{QStringLiteral("INTAKE_NO"), QStringLiteral("1 OR 1=1")}}), Exception);
 }
 

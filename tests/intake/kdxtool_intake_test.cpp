@@ -181,9 +181,11 @@ TEST_P(KdxtoolIntake, ImportedFilesComeBackByNumberAndAreFoundAsTheyWereWhileAFi
     EXPECT_EQ(FoundNumbers({QStringLiteral("APPLNAME_CHI=x' OR '1'='1")}), QSet<QString>{});
     EXPECT_EQ(FoundNumbers({QStringLiteral("INTAKE_NO=") + numbers[0]}), QSet<QString>{numbers[0]});
 
-    const TRun unknown = Tool({QStringLiteral("find"), QStringLiteral("NOT_A_MEMBER=1")});
-    EXPECT_EQ(unknown.Exit, 1);
-    EXPECT_TRUE(unknown.Out.isEmpty());
+    for (const char *key : {"NOT_A_MEMBER=1", "REPORT_DATA=x", "INTAKE_DATE=2026/02/28", "APPLNAME_CHI", "applname_chi=x"}) {
+        const TRun unknown = Tool({QStringLiteral("find"), QStringLiteral("CNAME="), QLatin1String(key)});
+        EXPECT_EQ(unknown.Exit, 1) << key;
+        EXPECT_TRUE(unknown.Out.isEmpty()) << key;
+    }
     const TRun missing = Tool({QStringLiteral("export"), QStringLiteral("999999"), FDir.filePath(QStringLiteral("files/none.KDX"))});
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_TRUE(missing.Err.contains(QStringLiteral("999999"))) << missing.Err.toStdString();
@@ -198,7 +200,7 @@ TEST_P(KdxtoolIntake, TwoImportsAtTheSameTimeGiveEveryFileItsOwnNumber)
         a << File(QStringLiteral("a%1.KDX").arg(i), SampleApplication(u8("甲%1").arg(i)));
         b << File(QStringLiteral("b%1.KDX").arg(i), SampleApplication(u8("乙%1").arg(i)));
     }
-    ASSERT_EQ(Tool({QStringLiteral("find"), QStringLiteral("CNAME=")}).Exit, 0);   // the tables exist: both start at once
+    // Both start on a database without the tables: they are made once, by whichever comes first.
     QProcess *pa = Start(QStringList{QStringLiteral("import")} + a);
     QProcess *pb = Start(QStringList{QStringLiteral("import")} + b);
     const TRun ra = Finish(pa), rb = Finish(pb);
@@ -245,6 +247,44 @@ TEST_P(KdxtoolIntakeFailover, ImportsWithTheFirstAndThenTheSecondServerStoppedAr
     EXPECT_EQ(down.Exit, 1);
     ASSERT_EQ(down.Lines().size(), 2) << down.Out.toStdString();
     EXPECT_TRUE(down.Lines()[0].startsWith(first + QStringLiteral("\trefused: "))) << down.Lines()[0].toStdString();
+    for (const QString &line : down.Lines())
+        EXPECT_EQ(line.count(QLatin1Char('\t')), 1) << line.toStdString();   // the reason never splits the line
+}
+
+// The server a run is connected to goes away in the middle of it: the run goes on through the next one, and
+// every file is received exactly once.
+TEST_P(KdxtoolIntakeFailover, AServerLostDuringARunLeavesEveryFileReceivedOnce)
+{
+    const QStringList servers = Poolers();
+    ASSERT_EQ(servers.size(), 3);
+    ListServers({servers[0], servers[1]});
+    QStringList files;
+    for (int i = 0; i < 1500; ++i)
+        files << File(QStringLiteral("f%1.KDX").arg(i), SampleApplication(u8("甲%1").arg(i), 2));
+    Pooler("stop", 2);   // the run connects to the first server
+    ASSERT_EQ(Tool({QStringLiteral("find"), QStringLiteral("CNAME=")}).Exit, 0);   // the tables exist before the run
+    QProcess *p = Start(QStringList{QStringLiteral("import")} + files);
+    QByteArray seen;
+    while (seen.count('\n') < 50 && p->state() != QProcess::NotRunning) {
+        p->waitForReadyRead(100);
+        seen += p->readAllStandardOutput();
+    }
+    Pooler("start", 2);
+    Pooler("stop", 1);
+    TRun r = Finish(p);
+    r.Out = QString::fromUtf8(seen) + r.Out;
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QStringList numbers = NumbersOf(r, files);
+    const QSet<QString> distinct(numbers.begin(), numbers.end());
+    EXPECT_EQ(distinct.size(), files.size());
+    ListServers({servers[1]});
+    const TRun all = Tool({QStringLiteral("find"), QStringLiteral("CNAME=")});
+    ASSERT_EQ(all.Exit, 0) << all.Err.toStdString();
+    EXPECT_EQ(all.Lines().size(), files.size());   // none twice, none lost
+    QSet<QString> found;
+    for (const QString &line : all.Lines())
+        found.insert(QJsonDocument::fromJson(line.toUtf8()).object().value(QLatin1String("INTAKE_NO")).toString());
+    EXPECT_EQ(found, distinct);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, KdxtoolIntakeFailover, testing::Values(PgBackend()),

@@ -26,12 +26,8 @@ void printErr(const QString &text)
     std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
 }
 
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
+// A reason on the file's line: no line break or tab of a server's message may split it.
+QString oneLine(const QString &text) { return text.simplified(); }
 
 // Leading options: "--test" takes the test servers, "--" ends the options. False on an unknown one.
 bool takeOptions(QStringList &args, bool &test)
@@ -205,7 +201,8 @@ int cmdFind(const QStringList &argsIn)
         TIntakeCondition c;
         c.Key = eq < 0 ? a : a.left(eq);
         c.Text = eq < 0 ? QString() : a.mid(eq + 1);
-        if (eq < 0 || !TIntakeStore::IsQueryKey(c.Key)) {
+        // The members of a dump and the number: the keys of the lines find prints.
+        if (eq < 0 || !TIntakeStore::IsQueryKey(c.Key) || c.Key == kIntakeDateColumn) {
             printErr(eq < 0 ? QStringLiteral("%1: KEY=TEXT is expected").arg(a) : QStringLiteral("unknown key %1").arg(c.Key));
             return kExitError;
         }
