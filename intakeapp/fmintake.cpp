@@ -98,8 +98,11 @@ void TfmIntake::CreateCores()
     };
     coreIntake->SetAfterScroll(follow);
     coreIntake->SetAfterOpen([this, follow](TDataSet *ds) {
-        if (TField *to = ds->FindField(kDateToColumn))
+        // The range's end is only typed for a query: it is no column of the table, and no record needs it.
+        if (TField *to = ds->FindField(kDateToColumn)) {
             to->SetOrigin(QStringLiteral("m.") + kIntakeDateColumn);
+            to->SetRequired(false);
+        }
         // Every opening makes the fields anew: the sampling date takes its edit's mask again.
         edSampDate->Loaded();
         follow(ds);
@@ -269,6 +272,9 @@ void TfmIntake::NavDBModeChange(QObject *Sender, TDBMode DBMode)
 {
     TfmBase::NavDBModeChange(Sender, DBMode);
     const bool query = DBMode == dbmQuery;
+    // Importing reopens the records and printing reads the stored ones: both wait until the typing is done.
+    for (TSpeedButton *b : {sbImport, sbPrint, sbExport})
+        b->setEnabled(DBMode == dbmBrowse);
     edIntakeDateTo->setVisible(query);
     if (auto *lb = panMain->findChild<THLabel *>(QStringLiteral("lb") + kDateToColumn))
         lb->setVisible(query);

@@ -250,6 +250,24 @@ TEST_F(IntakeWindow, QueryByApplicantCountsTheFoundAndAModifiedProductNameReache
     EXPECT_EQ(Msg(), u8("查詢無符合條件資料!"));
 }
 
+TEST_F(IntakeWindow, AnApplicationTypedAtTheDeskGetsTheNextNumberWhenSavedAndTheButtonsWaitMeanwhile)
+{
+    Make();
+    ClickImport({A});
+    Key(Qt::Key_F9);   // Add
+    EXPECT_FALSE(W->sbImport->isEnabled());
+    EXPECT_FALSE(W->sbPrint->isEnabled());
+    Type(Edit("APPLNAME_CHI"), u8("臨櫃申請公司"));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_F4);   // OK
+    EXPECT_EQ(Msg(), u8("資料儲存完成")) << Dialogs.Texts().join("|").toStdString();
+    EXPECT_TRUE(W->sbImport->isEnabled());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE WHERE APPLNAME_CHI = '臨櫃申請公司' AND INTAKE_NO = 2")), 1);
+    // The next import takes the number after it.
+    ClickImport({B});
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE WHERE APPLNAME_CHI = '乙科技有限公司' AND INTAKE_NO = 3")), 1);
+}
+
 TEST_F(IntakeWindow, DeletingAnApplicationTakesItsTestItemsWithIt)
 {
     Make();
