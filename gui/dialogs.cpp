@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
+#include <QCoreApplication>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -101,6 +103,52 @@ QString TQtDialogs::OpenFileName(QWidget *parent, const TFileDialogSpec &request
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();
+}
+
+QStringList TQtDialogs::OpenFileNames(QWidget *parent, const TFileDialogSpec &request)
+{
+    QFileDialog dlg(parent);
+    prepareDialog(dlg, request);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+namespace {
+class TQtProgressDialog : public TProgressDialog
+{
+public:
+    TQtProgressDialog(QWidget *parent, const QString &title, int total)
+        : FDialog(title, QStringLiteral("取消"), 0, total, parent)
+    {
+        FDialog.setWindowTitle(title);
+        FDialog.setWindowModality(Qt::WindowModal);
+        FDialog.setMinimumDuration(0);
+        FDialog.setAutoClose(false);
+        FDialog.setAutoReset(false);
+        FDialog.setValue(0);
+    }
+    void SetProgress(int Done, const QString &Text) override
+    {
+        FDialog.setLabelText(Text);
+        FDialog.setValue(Done);   // a window-modal dialog processes events here, so its cancel button works
+    }
+    bool Cancelled() override
+    {
+        QCoreApplication::processEvents();
+        return FDialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog FDialog;
+};
+} // namespace
+
+std::unique_ptr<TProgressDialog> TQtDialogs::Progress(QWidget *parent, const QString &Title, int Total)
+{
+    return std::make_unique<TQtProgressDialog>(parent, Title, Total);
 }
 
 QString TQtDialogs::SaveFileName(QWidget *parent, const TFileDialogSpec &request)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -44,11 +45,24 @@ struct TFileDialogSpec {
     bool HideReadOnly = false;
 };
 
+// A progress dialog with a cancel button, shown while a long task runs and closed when it goes.
+struct TProgressDialog {
+    virtual ~TProgressDialog() = default;
+    // Done steps of the total, and what is being worked on.
+    virtual void SetProgress(int Done, const QString &Text) = 0;
+    // Whether the user asked to stop; the task stops between two steps.
+    virtual bool Cancelled() = 0;
+};
+
 struct TDialogs {
     virtual ~TDialogs() = default;
     virtual int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) = 0;
     // An empty text means the user cancelled.
     virtual QString OpenFileName(QWidget *parent, const TFileDialogSpec &request) = 0;
+    // Several files chosen at once; empty when the user cancelled.
+    virtual QStringList OpenFileNames(QWidget *parent, const TFileDialogSpec &request) = 0;
+    // A progress dialog of Total steps, shown at once.
+    virtual std::unique_ptr<TProgressDialog> Progress(QWidget *parent, const QString &Title, int Total) = 0;
     virtual QString SaveFileName(QWidget *parent, const TFileDialogSpec &request) = 0;
     virtual void PrintPreview(QWidget *parent, TPrintDocument &doc) = 0;
 };
@@ -64,6 +78,8 @@ class TQtDialogs : public TDialogs
 public:
     int Message(QWidget *parent, TMsgDlgType type, const QString &text, TMsgDlgButtons buttons) override;
     QString OpenFileName(QWidget *parent, const TFileDialogSpec &request) override;
+    QStringList OpenFileNames(QWidget *parent, const TFileDialogSpec &request) override;
+    std::unique_ptr<TProgressDialog> Progress(QWidget *parent, const QString &Title, int Total) override;
     QString SaveFileName(QWidget *parent, const TFileDialogSpec &request) override;
     void PrintPreview(QWidget *parent, TPrintDocument &doc) override;
 };

@@ -52,6 +52,41 @@ QString TTestDialogs::SaveFileName(QWidget *, const TFileDialogSpec &request)
     return SaveAnswer;
 }
 
+QStringList TTestDialogs::OpenFileNames(QWidget *, const TFileDialogSpec &request)
+{
+    FileRequests.append(request);
+    return OpenAnswers;
+}
+
+namespace {
+class TRecordingProgress : public TProgressDialog
+{
+public:
+    TRecordingProgress(TTestDialogs &owner, qsizetype index) : FOwner(owner), FIndex(index) {}
+    ~TRecordingProgress() override { Record().Closed = true; }
+    void SetProgress(int Done, const QString &Text) override
+    {
+        Record().Steps.append(Done);
+        Record().Texts.append(Text);
+    }
+    bool Cancelled() override
+    {
+        return FOwner.CancelAfter >= 0 && Record().Steps.size() >= FOwner.CancelAfter;
+    }
+
+private:
+    TTestDialogs::TProgressRecord &Record() { return FOwner.Progresses[FIndex]; }
+    TTestDialogs &FOwner;
+    qsizetype FIndex;
+};
+} // namespace
+
+std::unique_ptr<TProgressDialog> TTestDialogs::Progress(QWidget *, const QString &Title, int Total)
+{
+    Progresses.append({Title, Total, {}, {}, false});
+    return std::make_unique<TRecordingProgress>(*this, Progresses.size() - 1);
+}
+
 void TTestDialogs::PrintPreview(QWidget *, TPrintDocument &doc)
 {
     ++Previews;
