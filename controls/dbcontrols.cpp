@@ -137,6 +137,8 @@ void TDBEdit::SetText(const QString &text)
 {
     FShowing = true;
     setText(FMask.IsMasked() ? FMask.DisplayFromText(text) : text);
+    // A value longer than the edit shows its beginning, as a record is read, not its end.
+    setCursorPosition(0);
     FShowing = false;
 }
 

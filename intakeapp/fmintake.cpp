@@ -24,8 +24,8 @@ const QString kDateToColumn = QStringLiteral("INTAKE_DATE_TO");
 
 // Where the fields go on the client panel: three columns of a label and an edit.
 constexpr int kColumns = 3;
-constexpr int kColumnWidth = 420;
-constexpr int kLabelWidth = 150;
+constexpr int kColumnWidth = 440;
+constexpr int kLabelWidth = 172;   // the longest caption, "付款公司統一編號", whole
 constexpr int kRowHeight = 30;
 constexpr int kEditHeight = 26;
 
@@ -44,7 +44,7 @@ QString oneLine(QString text)
 TfmIntake::TfmIntake(QWidget *parent) : TfmBase(parent)
 {
     setWindowTitle(IntakeText::Title());
-    resize(1300, 760);   // the size when the window is not maximised
+    resize(1340, 760);   // the size when the window is not maximised
     CreateCores();
     CreateFields();
     CreateItemGrid();
@@ -193,10 +193,10 @@ void TfmIntake::CreateItemGrid()
     grdItems->setObjectName(QStringLiteral("grdItems"));
     grdItems->SetPanelHeight(34);
     grdItems->SetRowCount(5);
-    grdItems->setGeometry(8, top + 26, 1000, 5 * 34 + 4);
+    grdItems->setGeometry(8, top + 26, 1060, 5 * 34 + 4);
     grdItems->SetCore(coreItems);
     edItemId = AddEdit(grdItems->Panel(), QStringLiteral("R_ID"), IntakeText::ItemIdLabel(), QRect(4, 4, 200, kEditHeight), 60);
-    edItemName = AddEdit(grdItems->Panel(), QStringLiteral("R_NAME"), IntakeText::ItemNameLabel(), QRect(210, 4, 760, kEditHeight), 170);
+    edItemName = AddEdit(grdItems->Panel(), QStringLiteral("R_NAME"), IntakeText::ItemNameLabel(), QRect(210, 4, 820, kEditHeight), 190);
 }
 
 void TfmIntake::CreateButtons()

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-arphic-uming fonts-arphic-ukai fontconfig qt6-translations-l10n
-  libpq-dev libsqlite3-dev
+  libpq-dev libsqlite3-dev sqlite3
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev poppler-utils xvfb xauth

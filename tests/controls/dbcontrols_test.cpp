@@ -77,6 +77,20 @@ TEST_F(DBControls, EditShowsTheCurrentRecordAndWritesWhatWasTypedWhenLeft)
     EXPECT_FALSE(ds.Modified());
 }
 
+TEST_F(DBControls, AValueWiderThanTheEditShowsItsBeginning)
+{
+    auto *name = Bound<TDBEdit>("NAME");
+    name->setFixedWidth(40);
+    form.Show();
+    for (int i = 0; i < 2; ++i) {   // as the record is first shown and after a move
+        EXPECT_EQ(name->cursorPosition(), 0) << i;
+        const QImage shown = name->grab().toImage();
+        name->setCursorPosition(0);   // the same text scrolled to its start by hand
+        EXPECT_EQ(shown, name->grab().toImage()) << i;
+        ds.Next();
+    }
+}
+
 TEST_F(DBControls, EditTakesNoMoreBig5BytesThanTheFieldHolds)
 {
     auto *name = Bound<TDBEdit>("NAME");   // 20 bytes
