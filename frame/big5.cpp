@@ -89,18 +89,20 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
     // Two bytes are always there to read inside the loop; a last byte on its own is taken after it.
     const auto *const last = end - 1;
     while (p < last) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            *out++ = char16_t(c);
+        if (*p < 0x80) {
+            *out++ = char16_t(*p);
             ++p;
             continue;
         }
-        const unsigned pair = qFromBigEndian<quint16>(p);
-        quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
-        if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
-            return nullptr;
-        *out++ = u;
-        p += 2;
+        // A run of double-byte characters, the usual text of a value, without going round the outer test.
+        do {
+            const unsigned pair = qFromBigEndian<quint16>(p);
+            quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
+            if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
+                return nullptr;
+            *out++ = u;
+            p += 2;
+        } while (p < last && *p >= 0x80);
     }
     if (p < end) {
         if (*p >= 0x80)

@@ -328,6 +328,16 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         LoadRow{"lf_line_ends_and_blank_lines", "[VERSION]\r\nVer=1.0\r\n\r\n  [ PRODUCT_DATA ]  \r\n  CNAME = 產品 \r\n",
                 loLoaded, "", [](const TApplyRecord &a) { EXPECT_EQ(a.CNAME, u("產品")); }},
+        LoadRow{"numbered_keys_only_as_the_reader_writes_them",
+                "[VERSION]\nVer=1.0\n[REPORT_DATA]\nCOUNT=2\nR_ID01=x\nr_name1=乙\nR_NAME1=丙\n R_ID1 = y\nR_NAME=z\n"
+                "R_ID00=w\nR_ID1x=v\n[PRODUCT_DATA]\nOTHER_CHI_COUNT=1\nOTHER_CHI00=a\nother_chi0=b\nOTHER_CHI0=c\n",
+                loLoaded, "",
+                [](const TApplyRecord &a) {
+                    EXPECT_EQ(a.TestItems, (QList<TTestItem>{{}, {u("y"), u("乙")}}));
+                    EXPECT_EQ(a.OTHER_CHI, QStringList{u("b")});
+                }},
+        LoadRow{"wide_letters_are_not_the_ascii_key", "[VERSION]\nVer=1.0\n[PRODUCT_DATA]\nＣＮＡＭＥ=寬\nCNAME=產品\n",
+                loLoaded, "", [](const TApplyRecord &a) { EXPECT_EQ(a.CNAME, u("產品")); }},
         LoadRow{"first_of_duplicate_keys_wins", "[VERSION]\nVer=1.0\n[PRODUCT_DATA]\nCNAME=一\nCNAME=二\n", loLoaded, "",
                 [](const TApplyRecord &a) { EXPECT_EQ(a.CNAME, u("一")); }},
         LoadRow{"unmatched_quotes_stay", "[VERSION]\nVer=1.0\n[PRODUCT_DATA]\nCNAME=\"產品'\nENAME=\"\n", loLoaded, "",
