@@ -1,7 +1,10 @@
 #include "clientdataset.h"
 #include "gapvector_p.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <new>
 #include <unordered_set>
 
 TClientDataSet::TClientDataSet(QObject *owner) : TDataSet(owner), FOrder(std::make_unique<TGapVector<TRecord *>>()) {}
@@ -12,10 +15,71 @@ TClientDataSet::~TClientDataSet()
     FCursor.reset();
 }
 
+QVariant *TClientDataSet::TSlots::Take(int count)
+{
+    const std::size_t n = std::size_t(std::max(count, 0));
+    if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Used < n) {
+        const std::size_t cap = std::max<std::size_t>(n, 16384);
+        FBlocks.push_back({static_cast<QVariant *>(::operator new(cap * sizeof(QVariant))), 0, cap});
+    }
+    TBlock &b = FBlocks.back();
+    QVariant *p = b.Data + b.Used;
+    b.Used += n;
+    return p;
+}
+
+void TClientDataSet::TSlots::clear()
+{
+    for (TBlock &b : FBlocks) {
+        std::destroy_n(b.Data, b.Used);
+        ::operator delete(b.Data);
+    }
+    FBlocks.clear();
+}
+
+TClientDataSet::TRecord *TClientDataSet::TRecords::New()
+{
+    if (FChunks.empty() || FUsed == Chunk) {
+        FChunks.push_back(std::make_unique<TRecord[]>(Chunk));
+        FUsed = 0;
+    }
+    return &FChunks.back()[FUsed++];
+}
+
 TClientDataSet::TRecord *TClientDataSet::NewRecord()
 {
-    FStore.emplace_back();
-    return &FStore.back();
+    return FStore.New();
+}
+
+void TClientDataSet::Place(TRecord *r, TProviderRow &&row)
+{
+    const int n = int(row.size());
+    QVariant *slots = FSlots.Take(n);
+    QVariant *from = row.data();
+    for (int c = 0; c < n; ++c)
+        new (slots + c) QVariant(std::move(from[c]));
+    r->Values = slots;
+    r->Count = n;
+}
+
+void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
+{
+    if (row.size() != r->Count) {
+        ClearValues(r);
+        Place(r, std::move(row));
+        return;
+    }
+    QVariant *from = row.data();
+    for (int c = 0; c < r->Count; ++c)
+        r->Values[c] = std::move(from[c]);
+}
+
+void TClientDataSet::ClearValues(TRecord *r)
+{
+    // The slots stay taken until the records close; only what they hold goes.
+    for (int c = 0; c < r->Count; ++c)
+        r->Values[c] = QVariant();
+    r->Count = 0;
 }
 
 void TClientDataSet::InternalOpen()
@@ -23,10 +87,11 @@ void TClientDataSet::InternalOpen()
     IDataProvider *provider = GetProvider();
     if (!provider)
         throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
-    FStore.clear();
     FOrder->clear();
     FLog.clear();
     FHeld.clear();
+    FStore.clear();
+    FSlots.clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
@@ -45,6 +110,7 @@ void TClientDataSet::InternalClose()
     FLog.clear();
     FHeld.clear();
     FStore.clear();
+    FSlots.clear();
     FPacket.clear();
     FChangeCount = FHidden = FDropped = 0;
 }
@@ -54,9 +120,10 @@ int TClientDataSet::PhysicalCount() const
     return int(FOrder->size());
 }
 
-const TProviderRow &TClientDataSet::PhysicalRow(int index) const
+TRowRef TClientDataSet::PhysicalRow(int index) const
 {
-    return (*FOrder)[size_t(index)]->Values;
+    const TRecord *r = (*FOrder)[size_t(index)];
+    return TRowRef(r->Values, r->Count);
 }
 
 bool TClientDataSet::PhysicalHidden(int index) const
@@ -76,7 +143,7 @@ bool TClientDataSet::FetchMore()
     }
     for (TProviderRow &row : FPacket) {
         TRecord *r = NewRecord();
-        r->Values = std::move(row);
+        Place(r, std::move(row));
         FOrder->push_back(r);
     }
     const bool any = !FPacket.isEmpty();
@@ -106,7 +173,7 @@ void TClientDataSet::Log(TRecord *r)
 void TClientDataSet::InternalPostInsert(int position, TProviderRow &&row)
 {
     TRecord *r = NewRecord();
-    r->Values = std::move(row);
+    Place(r, std::move(row));
     r->Status = usInserted;
     Log(r);
     ++FChangeCount;
@@ -117,12 +184,12 @@ void TClientDataSet::InternalPostEdit(int position, TProviderRow &&row)
 {
     TRecord *r = (*FOrder)[size_t(position)];
     if (r->Status == usUnmodified) {
-        r->Original = r->Values;
+        r->Original = RowOf(r);
         r->Status = usModified;
         Log(r);
         ++FChangeCount;
     }
-    r->Values = std::move(row);
+    Assign(r, std::move(row));
 }
 
 void TClientDataSet::InternalDelete(int position)
@@ -134,12 +201,12 @@ void TClientDataSet::InternalDelete(int position)
     case usInserted:
         // Never applied: it leaves without a trace in the change log.
         r->Status = usUnmodified;
-        r->Values.clear();
+        ClearValues(r);
         --FChangeCount;
         ++FDropped;
         break;
     case usUnmodified:
-        r->Original = r->Values;
+        r->Original = RowOf(r);
         Log(r);
         ++FChangeCount;
         r->Status = usDeleted;
@@ -169,8 +236,8 @@ QList<TRecordUpdate> TClientDataSet::Delta() const
         if (r->Sent)
             continue;
         switch (r->Status) {
-        case usModified: delta.append({ukModify, r->Original, r->Values}); break;
-        case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
+        case usModified: delta.append({ukModify, r->Original, RowOf(r)}); break;
+        case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
         case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
         case usUnmodified: break;
         }
@@ -183,7 +250,7 @@ void TClientDataSet::Merge(TRecord *r)
     if (r->Status == usUnmodified)
         return;
     if (r->Status == usDeleted) {
-        r->Values.clear();   // hidden for good; Compact takes it out of the order
+        ClearValues(r);   // hidden for good; Compact takes it out of the order
         ++FDropped;
     }
     r->Original.clear();
@@ -196,16 +263,16 @@ void TClientDataSet::Revert(TRecord *r)
     r->Sent = false;
     switch (r->Status) {
     case usModified:
-        r->Values = r->Original;
+        Assign(r, TProviderRow(r->Original));
         break;
     case usInserted:
         r->Hidden = true;
         ++FHidden;
         ++FDropped;
-        r->Values.clear();
+        ClearValues(r);
         break;
     case usDeleted:
-        r->Values = r->Original;
+        Assign(r, TProviderRow(r->Original));
         r->Hidden = false;
         --FHidden;
         break;
@@ -270,8 +337,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         if (r->Sent)
             continue;
         switch (r->Status) {
-        case usModified: delta.append({ukModify, r->Original, r->Values}); break;
-        case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
+        case usModified: delta.append({ukModify, r->Original, RowOf(r)}); break;
+        case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
         case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
         case usUnmodified: continue;
         }

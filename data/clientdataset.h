@@ -9,7 +9,6 @@
 
 #include <QPointer>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -98,7 +97,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     int PhysicalCount() const override;
-    const TProviderRow &PhysicalRow(int index) const override;
+    TRowRef PhysicalRow(int index) const override;
     bool PhysicalHidden(int index) const override;
     int HiddenCount() const override { return FHidden; }
     bool FetchMore() override;
@@ -108,13 +107,51 @@ protected:
 
 private:
     struct TRecord {
-        TProviderRow Values;
+        QVariant *Values = nullptr;   // Count slots in FSlots, one per field
+        int Count = 0;
         TProviderRow Original;   // as fetched, for a modified or deleted record
         TUpdateStatus Status = usUnmodified;
         bool Hidden = false;     // deleted (awaiting apply) or dropped
         bool Logged = false;
         bool Sent = false;       // taken by the provider inside a transaction not yet committed
     };
+    // Values of every record in large blocks, handed out in order: no allocation per record, and closing
+    // frees a block at once.
+    class TSlots
+    {
+    public:
+        ~TSlots() { clear(); }
+        QVariant *Take(int count);   // count unconstructed slots; the caller constructs each at once
+        void clear();
+
+    private:
+        struct TBlock {
+            QVariant *Data;
+            std::size_t Used;
+            std::size_t Capacity;
+        };
+        std::vector<TBlock> FBlocks;
+    };
+    // Records in fixed chunks: stable addresses for the order and the log.
+    class TRecords
+    {
+    public:
+        TRecord *New();
+        void clear()
+        {
+            FChunks.clear();
+            FUsed = 0;
+        }
+
+    private:
+        static constexpr std::size_t Chunk = 4096;
+        std::vector<std::unique_ptr<TRecord[]>> FChunks;
+        std::size_t FUsed = 0;   // in the last chunk
+    };
+    static TProviderRow RowOf(const TRecord *r) { return TProviderRow(r->Values, r->Values + r->Count); }
+    void Place(TRecord *r, TProviderRow &&row);
+    void Assign(TRecord *r, TProviderRow &&row);
+    void ClearValues(TRecord *r);
     TRecord *NewRecord();
     void Log(TRecord *r);
     void Revert(TRecord *r);
@@ -130,7 +167,8 @@ private:
     std::unique_ptr<IProviderCursor> FCursor;
     QList<TProviderField> FProviderFields;
     bool FAllFetched = true;
-    std::deque<TRecord> FStore;                   // stable addresses for the order and the log
+    TSlots FSlots;
+    TRecords FStore;
     std::unique_ptr<TGapVector<TRecord *>> FOrder;
     std::vector<TRecord *> FLog;                  // in the order of first change
     int FChangeCount = 0;
