@@ -1,4 +1,5 @@
 #include "clientdataset.h"
+#include "blockstore_p.h"
 #include "gapvector_p.h"
 
 #include <algorithm>
@@ -7,7 +8,11 @@
 #include <new>
 #include <unordered_set>
 
-TClientDataSet::TClientDataSet(QObject *owner) : TDataSet(owner), FOrder(std::make_unique<TGapVector<TRecord *>>()) {}
+TClientDataSet::TClientDataSet(QObject *owner)
+    : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()),
+      FStore(std::make_unique<TBlockStore<TRecord>>()), FOrder(std::make_unique<TGapVector<TRecord *>>())
+{
+}
 
 TClientDataSet::~TClientDataSet()
 {
@@ -15,56 +20,41 @@ TClientDataSet::~TClientDataSet()
     FCursor.reset();
 }
 
-QVariant *TClientDataSet::TSlots::Take(int count)
-{
-    const std::size_t n = std::size_t(std::max(count, 0));
-    if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Used < n) {
-        const std::size_t cap = std::max<std::size_t>(n, 16384);
-        FBlocks.push_back({static_cast<QVariant *>(::operator new(cap * sizeof(QVariant))), 0, cap});
-    }
-    TBlock &b = FBlocks.back();
-    QVariant *p = b.Data + b.Used;
-    b.Used += n;
-    return p;
-}
-
-void TClientDataSet::TSlots::clear()
-{
-    for (TBlock &b : FBlocks) {
-        std::destroy_n(b.Data, b.Used);
-        ::operator delete(b.Data);
-    }
-    FBlocks.clear();
-}
-
-TClientDataSet::TRecord *TClientDataSet::TRecords::New()
-{
-    if (FChunks.empty() || FUsed == Chunk) {
-        FChunks.push_back(std::make_unique<TRecord[]>(Chunk));
-        FUsed = 0;
-    }
-    return &FChunks.back()[FUsed++];
-}
-
 TClientDataSet::TRecord *TClientDataSet::NewRecord()
 {
-    return FStore.New();
+    return FStore->Take(1);
 }
 
 void TClientDataSet::Place(TRecord *r, TProviderRow &&row)
 {
     const int n = int(row.size());
-    QVariant *slots = FSlots.Take(n);
+    if (!row.isDetached()) {
+        // Shared with the provider's own copy: kept as it is, neither list nor values copied.
+        r->Shared = std::move(row);
+        r->Values = const_cast<QVariant *>(r->Shared.constData());
+        r->Count = n;
+        return;
+    }
+    QVariant *slots = FSlots->Take(std::size_t(n));
     QVariant *from = row.data();
     for (int c = 0; c < n; ++c)
-        new (slots + c) QVariant(std::move(from[c]));
+        slots[c] = std::move(from[c]);
     r->Values = slots;
     r->Count = n;
 }
 
+QVariant *TClientDataSet::PlaceNulls(TRecord *r, int count)
+{
+    const int n = std::max(count, 0);
+    QVariant *slots = FSlots->Take(std::size_t(n));
+    r->Values = slots;
+    r->Count = n;
+    return slots;
+}
+
 void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
 {
-    if (row.size() != r->Count) {
+    if (row.size() != r->Count || !r->Shared.isEmpty()) {
         ClearValues(r);
         Place(r, std::move(row));
         return;
@@ -77,10 +67,37 @@ void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
 void TClientDataSet::ClearValues(TRecord *r)
 {
     // The slots stay taken until the records close; only what they hold goes.
-    for (int c = 0; c < r->Count; ++c)
-        r->Values[c] = QVariant();
+    if (!r->Shared.isEmpty())
+        r->Shared.clear();
+    else
+        for (int c = 0; c < r->Count; ++c)
+            r->Values[c] = QVariant();
+    r->Values = nullptr;
     r->Count = 0;
 }
+
+// Records of a packet go straight into the store and the order.
+class TClientDataSet::TSink final : public IRowSink
+{
+public:
+    explicit TSink(TClientDataSet &ds) : FDs(ds) {}
+    QVariant *Row(int count) override
+    {
+        TRecord *r = FDs.NewRecord();
+        QVariant *values = FDs.PlaceNulls(r, count);
+        FDs.FOrder->push_back(r);
+        return values;
+    }
+    void Take(TProviderRow &&row) override
+    {
+        TRecord *r = FDs.NewRecord();
+        FDs.Place(r, std::move(row));
+        FDs.FOrder->push_back(r);
+    }
+
+private:
+    TClientDataSet &FDs;
+};
 
 void TClientDataSet::InternalOpen()
 {
@@ -90,8 +107,8 @@ void TClientDataSet::InternalOpen()
     FOrder->clear();
     FLog.clear();
     FHeld.clear();
-    FStore.clear();
-    FSlots.clear();
+    FStore->clear();
+    FSlots->clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
@@ -109,9 +126,8 @@ void TClientDataSet::InternalClose()
     FOrder->clear();
     FLog.clear();
     FHeld.clear();
-    FStore.clear();
-    FSlots.clear();
-    FPacket.clear();
+    FStore->clear();
+    FSlots->clear();
     FChangeCount = FHidden = FDropped = 0;
 }
 
@@ -135,20 +151,22 @@ bool TClientDataSet::FetchMore()
 {
     if (FAllFetched || !FCursor)
         return false;
-    FPacket.clear();
-    const bool more = FCursor->Fetch(FPacketRecords > 0 ? FPacketRecords : INT_MAX, FPacket);
+    const std::size_t before = FOrder->size();
+    TSink sink(*this);
+    bool more = false;
+    try {
+        more = FCursor->FetchInto(FPacketRecords > 0 ? FPacketRecords : INT_MAX, sink);
+    } catch (...) {
+        // A packet that failed on the way brings none of its records.
+        while (FOrder->size() > before)
+            FOrder->erase(FOrder->size() - 1);
+        throw;
+    }
     if (!more) {
         FAllFetched = true;
         FCursor.reset();
     }
-    for (TProviderRow &row : FPacket) {
-        TRecord *r = NewRecord();
-        Place(r, std::move(row));
-        FOrder->push_back(r);
-    }
-    const bool any = !FPacket.isEmpty();
-    FPacket.clear();
-    return any;
+    return FOrder->size() > before;
 }
 
 int TClientDataSet::GetNextPacket()
@@ -184,7 +202,7 @@ void TClientDataSet::InternalPostEdit(int position, TProviderRow &&row)
 {
     TRecord *r = (*FOrder)[size_t(position)];
     if (r->Status == usUnmodified) {
-        r->Original = RowOf(r);
+        r->Original = std::make_unique<TProviderRow>(RowOf(r));
         r->Status = usModified;
         Log(r);
         ++FChangeCount;
@@ -206,7 +224,7 @@ void TClientDataSet::InternalDelete(int position)
         ++FDropped;
         break;
     case usUnmodified:
-        r->Original = RowOf(r);
+        r->Original = std::make_unique<TProviderRow>(RowOf(r));
         Log(r);
         ++FChangeCount;
         r->Status = usDeleted;
@@ -236,9 +254,9 @@ QList<TRecordUpdate> TClientDataSet::Delta() const
         if (r->Sent)
             continue;
         switch (r->Status) {
-        case usModified: delta.append({ukModify, r->Original, RowOf(r)}); break;
+        case usModified: delta.append({ukModify, *r->Original, RowOf(r)}); break;
         case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
-        case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
+        case usDeleted: delta.append({ukDelete, *r->Original, TProviderRow()}); break;
         case usUnmodified: break;
         }
     }
@@ -253,7 +271,7 @@ void TClientDataSet::Merge(TRecord *r)
         ClearValues(r);   // hidden for good; Compact takes it out of the order
         ++FDropped;
     }
-    r->Original.clear();
+    r->Original.reset();
     r->Status = usUnmodified;
     --FChangeCount;
 }
@@ -263,7 +281,7 @@ void TClientDataSet::Revert(TRecord *r)
     r->Sent = false;
     switch (r->Status) {
     case usModified:
-        Assign(r, TProviderRow(r->Original));
+        Assign(r, TProviderRow(*r->Original));
         break;
     case usInserted:
         r->Hidden = true;
@@ -272,14 +290,14 @@ void TClientDataSet::Revert(TRecord *r)
         ClearValues(r);
         break;
     case usDeleted:
-        Assign(r, TProviderRow(r->Original));
+        Assign(r, TProviderRow(*r->Original));
         r->Hidden = false;
         --FHidden;
         break;
     case usUnmodified:
         return;
     }
-    r->Original.clear();
+    r->Original.reset();
     r->Status = usUnmodified;
     --FChangeCount;
 }
@@ -337,9 +355,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         if (r->Sent)
             continue;
         switch (r->Status) {
-        case usModified: delta.append({ukModify, r->Original, RowOf(r)}); break;
+        case usModified: delta.append({ukModify, *r->Original, RowOf(r)}); break;
         case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
-        case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
+        case usDeleted: delta.append({ukDelete, *r->Original, TProviderRow()}); break;
         case usUnmodified: continue;
         }
         entries.push_back(r);

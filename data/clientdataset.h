@@ -13,6 +13,7 @@
 #include <vector>
 
 template <typename T> class TGapVector;
+template <typename T> class TBlockStore;
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 // What becomes of a refused record: raSkip keeps it in the change log (the default), raCancel drops its change,
@@ -107,49 +108,20 @@ protected:
 
 private:
     struct TRecord {
-        QVariant *Values = nullptr;   // Count slots in FSlots, one per field
+        QVariant *Values = nullptr;   // Count values: in FSlots, or the data of Shared
+        TProviderRow Shared;     // a record the provider still shares, kept as it came (never written)
+        std::unique_ptr<TProviderRow> Original;   // as fetched, for a modified or deleted record
         int Count = 0;
-        TProviderRow Original;   // as fetched, for a modified or deleted record
         TUpdateStatus Status = usUnmodified;
         bool Hidden = false;     // deleted (awaiting apply) or dropped
         bool Logged = false;
         bool Sent = false;       // taken by the provider inside a transaction not yet committed
     };
-    // Values of every record in large blocks, handed out in order: no allocation per record, and closing
-    // frees a block at once.
-    class TSlots
-    {
-    public:
-        ~TSlots() { clear(); }
-        QVariant *Take(int count);   // count unconstructed slots; the caller constructs each at once
-        void clear();
-
-    private:
-        struct TBlock {
-            QVariant *Data;
-            std::size_t Used;
-            std::size_t Capacity;
-        };
-        std::vector<TBlock> FBlocks;
-    };
-    // Records in fixed chunks: stable addresses for the order and the log.
-    class TRecords
-    {
-    public:
-        TRecord *New();
-        void clear()
-        {
-            FChunks.clear();
-            FUsed = 0;
-        }
-
-    private:
-        static constexpr std::size_t Chunk = 4096;
-        std::vector<std::unique_ptr<TRecord[]>> FChunks;
-        std::size_t FUsed = 0;   // in the last chunk
-    };
     static TProviderRow RowOf(const TRecord *r) { return TProviderRow(r->Values, r->Values + r->Count); }
     void Place(TRecord *r, TProviderRow &&row);
+    QVariant *PlaceNulls(TRecord *r, int count);
+    class TSink;
+    friend class TSink;
     void Assign(TRecord *r, TProviderRow &&row);
     void ClearValues(TRecord *r);
     TRecord *NewRecord();
@@ -167,8 +139,8 @@ private:
     std::unique_ptr<IProviderCursor> FCursor;
     QList<TProviderField> FProviderFields;
     bool FAllFetched = true;
-    TSlots FSlots;
-    TRecords FStore;
+    std::unique_ptr<TBlockStore<QVariant>> FSlots;   // every record's values, side by side
+    std::unique_ptr<TBlockStore<TRecord>> FStore;    // stable addresses for the order and the log
     std::unique_ptr<TGapVector<TRecord *>> FOrder;
     std::vector<TRecord *> FLog;                  // in the order of first change
     int FChangeCount = 0;
@@ -176,5 +148,4 @@ private:
     int FDropped = 0;                             // hidden records that no longer belong in the order
     bool FHoldApplied = false;
     std::vector<TRecord *> FHeld;                 // sent inside the open transaction
-    QList<TProviderRow> FPacket;
 };
