@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -62,6 +63,13 @@ TLiteType typeOfDecl(const char *decl)
     return {TLiteKind::Any, ftString, 0};
 }
 
+// Makes a value over a null one (whose end needs no destructor): cheaper than assigning.
+template <typename T>
+void put(QVariant &out, T &&value)
+{
+    std::construct_at(&out, std::forward<T>(value));
+}
+
 // Makes one value, read through sqlite3_value (a single column call per value), in place in out (null on
 // entry): reading is most of what a large result costs here.
 void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
@@ -73,15 +81,15 @@ void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
     switch (kind) {
     case TLiteKind::Int:
         if (type == SQLITE_INTEGER)
-            return out.setValue(qint64(sqlite3_value_int64(v)));
+            return put(out, qint64(sqlite3_value_int64(v)));
         break;
     case TLiteKind::Float:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return out.setValue(sqlite3_value_double(v));
+            return put(out, sqlite3_value_double(v));
         break;
     case TLiteKind::Bool:
         if (type == SQLITE_INTEGER)
-            return out.setValue(sqlite3_value_int64(v) != 0);
+            return put(out, sqlite3_value_int64(v) != 0);
         break;
     case TLiteKind::Date:
     case TLiteKind::Time:
@@ -93,17 +101,17 @@ void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
             if (kind == TLiteKind::Date) {
                 const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
                 if (d.isValid())
-                    return out.setValue(d);
+                    return put(out, d);
             } else if (kind == TLiteKind::Time) {
                 const QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
                 if (tm.isValid())
-                    return out.setValue(tm);
+                    return put(out, tm);
             } else {
                 const QDateTime dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
                 if (dt.isValid())
-                    return out.setValue(dt);
+                    return put(out, dt);
             }
-            return out.setValue(raw);
+            return put(out, raw);
         }
         break;
     case TLiteKind::Blob:
@@ -111,13 +119,13 @@ void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
     case TLiteKind::Any: break;
     }
     switch (type) {
-    case SQLITE_INTEGER: out.setValue(qint64(sqlite3_value_int64(v))); break;
-    case SQLITE_FLOAT: out.setValue(sqlite3_value_double(v)); break;
+    case SQLITE_INTEGER: put(out, qint64(sqlite3_value_int64(v))); break;
+    case SQLITE_FLOAT: put(out, sqlite3_value_double(v)); break;
     case SQLITE_BLOB:
-        out.setValue(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+        put(out, QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
         break;
     default:
-        out.setValue(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+        put(out, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
         break;
     }
 }
