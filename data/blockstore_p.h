@@ -1,7 +1,6 @@
 #pragma once
 // Objects made in place in large blocks that grow as they fill: no allocation per object, stable addresses,
-// and clearing frees whole blocks. Large blocks come straight from the system in huge pages where it has them,
-// so a million records fault in a few pages, not in tens of thousands.
+// and clearing frees whole blocks.
 
 #include <QVariant>
 
@@ -10,91 +9,14 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace BlockMemory {
 
-constexpr std::size_t HugePage = std::size_t(2) << 20;
-
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_FREE)
-// Large blocks a closed dataset gave back, kept for the next one: their pages are marked free, so the system
-// takes them whenever it needs the memory, and until then the next open finds them mapped and zeroed no more.
-struct TCache
-{
-    static constexpr std::size_t Limit = std::size_t(1) << 30;   // address space only, never resident on demand
-    std::mutex Lock;
-    std::vector<std::pair<void *, std::size_t>> Blocks;
-    std::size_t Total = 0;
-    static TCache &Instance()
-    {
-        static TCache c;
-        return c;
-    }
-};
-
-inline std::size_t Rounded(std::size_t bytes) { return (bytes + HugePage - 1) & ~(HugePage - 1); }
-
-inline void *Allocate(std::size_t bytes)
-{
-    if (bytes < HugePage)
-        return ::operator new(bytes);
-    const std::size_t size = Rounded(bytes);
-    {
-        TCache &c = TCache::Instance();
-        std::lock_guard<std::mutex> g(c.Lock);
-        for (auto it = c.Blocks.rbegin(); it != c.Blocks.rend(); ++it)
-            if (it->second == size) {
-                void *p = it->first;
-                c.Total -= size;
-                c.Blocks.erase(std::next(it).base());
-                return p;
-            }
-    }
-    // Aligned on a huge page, so the whole block can be mapped with them.
-    const std::size_t span = size + HugePage;
-    void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    char *base = static_cast<char *>(raw);
-    char *aligned = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(base) + HugePage - 1) & ~(HugePage - 1));
-    if (aligned > base)
-        munmap(base, std::size_t(aligned - base));
-    const std::size_t tail = std::size_t(base + span - (aligned + size));
-    if (tail)
-        munmap(aligned + size, tail);
-    madvise(aligned, size, MADV_HUGEPAGE);
-    return aligned;
-}
-
-inline void Free(void *p, std::size_t bytes)
-{
-    if (bytes < HugePage) {
-        ::operator delete(p);
-        return;
-    }
-    const std::size_t size = Rounded(bytes);
-    TCache &c = TCache::Instance();
-    {
-        std::lock_guard<std::mutex> g(c.Lock);
-        if (c.Total + size <= TCache::Limit && madvise(p, size, MADV_FREE) == 0) {
-            c.Blocks.emplace_back(p, size);
-            c.Total += size;
-            return;
-        }
-    }
-    munmap(p, size);
-}
-#else
 inline void *Allocate(std::size_t bytes) { return ::operator new(bytes); }
 inline void Free(void *p, std::size_t) { ::operator delete(p); }
-#endif
 
 } // namespace BlockMemory
 
