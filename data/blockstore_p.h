@@ -13,10 +13,50 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace BlockMemory {
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+inline std::size_t Rounded(std::size_t bytes) { return (bytes + HugePage - 1) & ~(HugePage - 1); }
+
+// Large blocks come straight from the system in huge pages where it has them, so a million records fault in a
+// few pages, not in tens of thousands; they go back to it when freed.
+inline void *Allocate(std::size_t bytes)
+{
+    if (bytes < HugePage)
+        return ::operator new(bytes);
+    const std::size_t size = Rounded(bytes);
+    const std::size_t span = size + HugePage;   // room to align the block on a huge page
+    void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    char *base = static_cast<char *>(raw);
+    char *aligned = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(base) + HugePage - 1) & ~(HugePage - 1));
+    if (aligned > base)
+        munmap(base, std::size_t(aligned - base));
+    const std::size_t tail = std::size_t(base + span - (aligned + size));
+    if (tail)
+        munmap(aligned + size, tail);
+    madvise(aligned, size, MADV_HUGEPAGE);
+    return aligned;
+}
+
+inline void Free(void *p, std::size_t bytes)
+{
+    if (bytes < HugePage)
+        ::operator delete(p);
+    else
+        munmap(p, Rounded(bytes));
+}
+#else
 inline void *Allocate(std::size_t bytes) { return ::operator new(bytes); }
 inline void Free(void *p, std::size_t) { ::operator delete(p); }
+#endif
 
 } // namespace BlockMemory
 
