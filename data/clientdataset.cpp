@@ -1,10 +1,18 @@
 #include "clientdataset.h"
+#include "blockstore_p.h"
 #include "gapvector_p.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <new>
 #include <unordered_set>
 
-TClientDataSet::TClientDataSet(QObject *owner) : TDataSet(owner), FOrder(std::make_unique<TGapVector<TRecord *>>()) {}
+TClientDataSet::TClientDataSet(QObject *owner)
+    : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()),
+      FStore(std::make_unique<TBlockStore<TRecord>>()), FOrder(std::make_unique<TGapVector<TRecord *>>())
+{
+}
 
 TClientDataSet::~TClientDataSet()
 {
@@ -14,19 +22,93 @@ TClientDataSet::~TClientDataSet()
 
 TClientDataSet::TRecord *TClientDataSet::NewRecord()
 {
-    FStore.emplace_back();
-    return &FStore.back();
+    return FStore->Take(1);
 }
+
+void TClientDataSet::Place(TRecord *r, TProviderRow &&row)
+{
+    const int n = int(row.size());
+    if (!row.isDetached()) {
+        // Shared with the provider's own copy: kept as it is, neither list nor values copied.
+        r->Shared = std::move(row);
+        r->Values = const_cast<QVariant *>(r->Shared.constData());
+        r->Count = n;
+        return;
+    }
+    QVariant *slots = FSlots->Take(std::size_t(n));
+    QVariant *from = row.data();
+    for (int c = 0; c < n; ++c)
+        slots[c] = std::move(from[c]);
+    r->Values = slots;
+    r->Count = n;
+}
+
+QVariant *TClientDataSet::PlaceNulls(TRecord *r, int count)
+{
+    const int n = std::max(count, 0);
+    QVariant *slots = FSlots->Take(std::size_t(n));
+    r->Values = slots;
+    r->Count = n;
+    return slots;
+}
+
+void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
+{
+    if (row.size() != r->Count || !r->Shared.isEmpty()) {
+        ClearValues(r);
+        Place(r, std::move(row));
+        return;
+    }
+    QVariant *from = row.data();
+    for (int c = 0; c < r->Count; ++c)
+        r->Values[c] = std::move(from[c]);
+}
+
+void TClientDataSet::ClearValues(TRecord *r)
+{
+    // The slots stay taken until the records close; only what they hold goes.
+    if (!r->Shared.isEmpty())
+        r->Shared.clear();
+    else
+        for (int c = 0; c < r->Count; ++c)
+            r->Values[c] = QVariant();
+    r->Values = nullptr;
+    r->Count = 0;
+}
+
+// Records of a packet go straight into the store and the order.
+class TClientDataSet::TSink final : public IRowSink
+{
+public:
+    explicit TSink(TClientDataSet &ds) : FDs(ds) {}
+    QVariant *Row(int count) override
+    {
+        TRecord *r = FDs.NewRecord();
+        QVariant *values = FDs.PlaceNulls(r, count);
+        FDs.FOrder->push_back(r);
+        return values;
+    }
+    void Take(TProviderRow &&row) override
+    {
+        TRecord *r = FDs.NewRecord();
+        FDs.Place(r, std::move(row));
+        FDs.FOrder->push_back(r);
+    }
+
+private:
+    TClientDataSet &FDs;
+};
 
 void TClientDataSet::InternalOpen()
 {
     IDataProvider *provider = GetProvider();
     if (!provider)
         throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
-    FStore.clear();
     FOrder->clear();
     FLog.clear();
     FHeld.clear();
+    FStore->clear();
+    FSlots->clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
@@ -44,8 +126,8 @@ void TClientDataSet::InternalClose()
     FOrder->clear();
     FLog.clear();
     FHeld.clear();
-    FStore.clear();
-    FPacket.clear();
+    FStore->clear();
+    FSlots->clear();
     FChangeCount = FHidden = FDropped = 0;
 }
 
@@ -54,9 +136,10 @@ int TClientDataSet::PhysicalCount() const
     return int(FOrder->size());
 }
 
-const TProviderRow &TClientDataSet::PhysicalRow(int index) const
+TRowRef TClientDataSet::PhysicalRow(int index) const
 {
-    return (*FOrder)[size_t(index)]->Values;
+    const TRecord *r = (*FOrder)[size_t(index)];
+    return TRowRef(r->Values, r->Count);
 }
 
 bool TClientDataSet::PhysicalHidden(int index) const
@@ -68,20 +151,22 @@ bool TClientDataSet::FetchMore()
 {
     if (FAllFetched || !FCursor)
         return false;
-    FPacket.clear();
-    const bool more = FCursor->Fetch(FPacketRecords > 0 ? FPacketRecords : INT_MAX, FPacket);
+    const std::size_t before = FOrder->size();
+    TSink sink(*this);
+    bool more = false;
+    try {
+        more = FCursor->FetchInto(FPacketRecords > 0 ? FPacketRecords : INT_MAX, sink);
+    } catch (...) {
+        // A packet that failed on the way brings none of its records.
+        while (FOrder->size() > before)
+            FOrder->erase(FOrder->size() - 1);
+        throw;
+    }
     if (!more) {
         FAllFetched = true;
         FCursor.reset();
     }
-    for (TProviderRow &row : FPacket) {
-        TRecord *r = NewRecord();
-        r->Values = std::move(row);
-        FOrder->push_back(r);
-    }
-    const bool any = !FPacket.isEmpty();
-    FPacket.clear();
-    return any;
+    return FOrder->size() > before;
 }
 
 int TClientDataSet::GetNextPacket()
@@ -106,7 +191,7 @@ void TClientDataSet::Log(TRecord *r)
 void TClientDataSet::InternalPostInsert(int position, TProviderRow &&row)
 {
     TRecord *r = NewRecord();
-    r->Values = std::move(row);
+    Place(r, std::move(row));
     r->Status = usInserted;
     Log(r);
     ++FChangeCount;
@@ -117,12 +202,12 @@ void TClientDataSet::InternalPostEdit(int position, TProviderRow &&row)
 {
     TRecord *r = (*FOrder)[size_t(position)];
     if (r->Status == usUnmodified) {
-        r->Original = r->Values;
+        r->Original = std::make_unique<TProviderRow>(RowOf(r));
         r->Status = usModified;
         Log(r);
         ++FChangeCount;
     }
-    r->Values = std::move(row);
+    Assign(r, std::move(row));
 }
 
 void TClientDataSet::InternalDelete(int position)
@@ -134,12 +219,12 @@ void TClientDataSet::InternalDelete(int position)
     case usInserted:
         // Never applied: it leaves without a trace in the change log.
         r->Status = usUnmodified;
-        r->Values.clear();
+        ClearValues(r);
         --FChangeCount;
         ++FDropped;
         break;
     case usUnmodified:
-        r->Original = r->Values;
+        r->Original = std::make_unique<TProviderRow>(RowOf(r));
         Log(r);
         ++FChangeCount;
         r->Status = usDeleted;
@@ -169,9 +254,9 @@ QList<TRecordUpdate> TClientDataSet::Delta() const
         if (r->Sent)
             continue;
         switch (r->Status) {
-        case usModified: delta.append({ukModify, r->Original, r->Values}); break;
-        case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
-        case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
+        case usModified: delta.append({ukModify, *r->Original, RowOf(r)}); break;
+        case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
+        case usDeleted: delta.append({ukDelete, *r->Original, TProviderRow()}); break;
         case usUnmodified: break;
         }
     }
@@ -183,10 +268,10 @@ void TClientDataSet::Merge(TRecord *r)
     if (r->Status == usUnmodified)
         return;
     if (r->Status == usDeleted) {
-        r->Values.clear();   // hidden for good; Compact takes it out of the order
+        ClearValues(r);   // hidden for good; Compact takes it out of the order
         ++FDropped;
     }
-    r->Original.clear();
+    r->Original.reset();
     r->Status = usUnmodified;
     --FChangeCount;
 }
@@ -196,23 +281,23 @@ void TClientDataSet::Revert(TRecord *r)
     r->Sent = false;
     switch (r->Status) {
     case usModified:
-        r->Values = r->Original;
+        Assign(r, TProviderRow(*r->Original));
         break;
     case usInserted:
         r->Hidden = true;
         ++FHidden;
         ++FDropped;
-        r->Values.clear();
+        ClearValues(r);
         break;
     case usDeleted:
-        r->Values = r->Original;
+        Assign(r, TProviderRow(*r->Original));
         r->Hidden = false;
         --FHidden;
         break;
     case usUnmodified:
         return;
     }
-    r->Original.clear();
+    r->Original.reset();
     r->Status = usUnmodified;
     --FChangeCount;
 }
@@ -270,9 +355,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         if (r->Sent)
             continue;
         switch (r->Status) {
-        case usModified: delta.append({ukModify, r->Original, r->Values}); break;
-        case usInserted: delta.append({ukInsert, TProviderRow(), r->Values}); break;
-        case usDeleted: delta.append({ukDelete, r->Original, TProviderRow()}); break;
+        case usModified: delta.append({ukModify, *r->Original, RowOf(r)}); break;
+        case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
+        case usDeleted: delta.append({ukDelete, *r->Original, TProviderRow()}); break;
         case usUnmodified: continue;
         }
         entries.push_back(r);

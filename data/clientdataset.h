@@ -9,11 +9,11 @@
 
 #include <QPointer>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 template <typename T> class TGapVector;
+template <typename T> class TBlockStore;
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 // What becomes of a refused record: raSkip keeps it in the change log (the default), raCancel drops its change,
@@ -98,7 +98,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     int PhysicalCount() const override;
-    const TProviderRow &PhysicalRow(int index) const override;
+    TRowRef PhysicalRow(int index) const override;
     bool PhysicalHidden(int index) const override;
     int HiddenCount() const override { return FHidden; }
     bool FetchMore() override;
@@ -108,13 +108,22 @@ protected:
 
 private:
     struct TRecord {
-        TProviderRow Values;
-        TProviderRow Original;   // as fetched, for a modified or deleted record
+        QVariant *Values = nullptr;   // Count values: in FSlots, or the data of Shared
+        TProviderRow Shared;     // a record the provider still shares, kept as it came (never written)
+        std::unique_ptr<TProviderRow> Original;   // as fetched, for a modified or deleted record
+        int Count = 0;
         TUpdateStatus Status = usUnmodified;
         bool Hidden = false;     // deleted (awaiting apply) or dropped
         bool Logged = false;
         bool Sent = false;       // taken by the provider inside a transaction not yet committed
     };
+    static TProviderRow RowOf(const TRecord *r) { return TProviderRow(r->Values, r->Values + r->Count); }
+    void Place(TRecord *r, TProviderRow &&row);
+    QVariant *PlaceNulls(TRecord *r, int count);
+    class TSink;
+    friend class TSink;
+    void Assign(TRecord *r, TProviderRow &&row);
+    void ClearValues(TRecord *r);
     TRecord *NewRecord();
     void Log(TRecord *r);
     void Revert(TRecord *r);
@@ -130,7 +139,8 @@ private:
     std::unique_ptr<IProviderCursor> FCursor;
     QList<TProviderField> FProviderFields;
     bool FAllFetched = true;
-    std::deque<TRecord> FStore;                   // stable addresses for the order and the log
+    std::unique_ptr<TBlockStore<QVariant>> FSlots;   // every record's values, side by side
+    std::unique_ptr<TBlockStore<TRecord>> FStore;    // stable addresses for the order and the log
     std::unique_ptr<TGapVector<TRecord *>> FOrder;
     std::vector<TRecord *> FLog;                  // in the order of first change
     int FChangeCount = 0;
@@ -138,5 +148,4 @@ private:
     int FDropped = 0;                             // hidden records that no longer belong in the order
     bool FHoldApplied = false;
     std::vector<TRecord *> FHeld;                 // sent inside the open transaction
-    QList<TProviderRow> FPacket;
 };

@@ -17,7 +17,7 @@ TDataSet::~TDataSet()
     // The descendant has closed its records already; here the links and the fields let go of this dataset.
     FActive = false;
     FState = dsInactive;
-    FActiveRow = nullptr;
+    FActiveRow = TRowRef();
     const QList<TDataSource *> sources = FDataSources;
     FDataSources.clear();
     for (TDataSource *s : sources) {
@@ -81,7 +81,7 @@ void TDataSet::DoClose()
     FEditRow.clear();
     FActive = false;
     FState = dsInactive;
-    FActiveRow = nullptr;
+    FActiveRow = TRowRef();
     FCurrent = -1;
     FInsertPos = -1;
     FBof = FEof = true;
@@ -237,10 +237,10 @@ bool TDataSet::IsVisible(int index)
     if (!FFiltered || !OnFilterRecord)
         return true;
     const TDataSetState saved = FState;
-    const TProviderRow *savedRow = FActiveRow;
+    const TRowRef savedRow = FActiveRow;
     const QList<QVariant> savedCalc = FCalcRow;
     FState = dsFilter;
-    FActiveRow = &PhysicalRow(index);
+    FActiveRow = PhysicalRow(index);
     bool accept = true;
     try {
         CalculateFields();
@@ -279,9 +279,9 @@ int TDataSet::FindBackward(int from)
 void TDataSet::UpdateActive()
 {
     if (FState == dsEdit || FState == dsInsert)
-        FActiveRow = &FEditRow;
+        FActiveRow = TRowRef(&FEditRow);
     else
-        FActiveRow = FCurrent >= 0 ? &PhysicalRow(FCurrent) : nullptr;
+        FActiveRow = FCurrent >= 0 ? PhysicalRow(FCurrent) : TRowRef();
     if (FHasCalc)
         CalculateFields();
 }
@@ -339,11 +339,11 @@ void TDataSet::CalculateLookup(TField *f)
     for (int r = 0; r < lookup->PhysicalCount(); ++r) {
         if (lookup->PhysicalHidden(r))
             continue;
-        const TProviderRow &row = lookup->PhysicalRow(r);
+        const TRowRef row = lookup->PhysicalRow(r);
         bool match = true;
         for (int k = 0; k < mine.size() && match; ++k)
-            match = mine[k] < FActiveRow->size() && theirs[k] < row.size() && (*FActiveRow)[mine[k]].isValid() &&
-                    (*FActiveRow)[mine[k]] == row[theirs[k]];
+            match = mine[k] < FActiveRow.size() && theirs[k] < row.size() && FActiveRow[mine[k]].isValid() &&
+                    FActiveRow[mine[k]] == row[theirs[k]];
         if (match) {
             FCalcRow[f->FCalcNo] = result->FieldNo() < row.size() ? row[result->FieldNo()] : QVariant();
             return;
@@ -435,7 +435,7 @@ QVariant TDataSet::RecordValue(int RecNo, const TField *field)
     }
     if (index < 0)
         return QVariant();
-    const TProviderRow &row = index == FCurrent && FState != dsInsert && FActiveRow ? *FActiveRow : PhysicalRow(index);
+    const TRowRef row = index == FCurrent && FState != dsInsert && FActiveRow ? FActiveRow : PhysicalRow(index);
     return field->FFieldNo < row.size() ? row[field->FFieldNo] : QVariant();
 }
 
@@ -628,7 +628,7 @@ void TDataSet::Edit()
     CheckCanModify();
     DoBeforeEdit();
     WithErrorEvent(OnEditError, [this] { InternalEdit(); });
-    FEditRow = PhysicalRow(FCurrent);
+    FEditRow = PhysicalRow(FCurrent).ToRow();
     FModified = false;
     FState = dsEdit;
     UpdateActive();
@@ -783,9 +783,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values)
         wanted.append(f->Converted(values[i]));
     }
     CheckBrowseMode();
-    const TProviderRow *savedRow = FActiveRow;
+    const TRowRef savedRow = FActiveRow;
     for (int i = FindForward(0); i >= 0; i = FindForward(i + 1)) {
-        FActiveRow = &PhysicalRow(i);
+        FActiveRow = PhysicalRow(i);
         if (FHasCalc)
             CalculateFields();
         bool match = true;

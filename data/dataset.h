@@ -14,6 +14,26 @@
 
 class TDataSource;
 
+// A record's values where its dataset keeps them, one per field in field order; or a row being edited, read
+// live. Valid while the record stays where it is.
+class TRowRef
+{
+public:
+    TRowRef() = default;
+    TRowRef(const QVariant *data, qsizetype count) : FData(data), FCount(count), FValid(true) {}
+    explicit TRowRef(const TProviderRow *row) : FRow(row), FValid(row != nullptr) {}
+    explicit operator bool() const { return FValid; }
+    qsizetype size() const { return FRow ? FRow->size() : FCount; }
+    const QVariant &operator[](qsizetype i) const { return FRow ? (*FRow)[i] : FData[i]; }
+    TProviderRow ToRow() const { return FRow ? *FRow : TProviderRow(FData, FData + FCount); }
+
+private:
+    const QVariant *FData = nullptr;
+    qsizetype FCount = 0;
+    const TProviderRow *FRow = nullptr;
+    bool FValid = false;
+};
+
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };
 enum TDataAction { daFail, daAbort, daRetry };
 // What the dataset tells its data sources (and they their links).
@@ -109,7 +129,7 @@ protected:
     virtual void InternalOpen() = 0;
     virtual void InternalClose() = 0;
     virtual int PhysicalCount() const = 0;
-    virtual const TProviderRow &PhysicalRow(int index) const = 0;
+    virtual TRowRef PhysicalRow(int index) const = 0;
     // A record that stays in place but is not shown (deleted, awaiting its apply).
     virtual bool PhysicalHidden(int) const { return false; }
     virtual int HiddenCount() const { return 0; }
@@ -159,8 +179,8 @@ private:
     const QVariant &FieldValue(const TField *f) const
     {
         if (f->FFieldNo >= 0) {
-            if (FActiveRow && f->FFieldNo < FActiveRow->size())
-                return (*FActiveRow)[f->FFieldNo];
+            if (f->FFieldNo < FActiveRow.size())
+                return FActiveRow[f->FFieldNo];
         } else if (f->FCalcNo >= 0 && f->FCalcNo < FCalcRow.size())
             return FCalcRow[f->FCalcNo];
         return FNull;
@@ -196,7 +216,7 @@ private:
     bool FInCalc = false;
     int FCurrent = -1;       // physical position of the current record
     int FInsertPos = -1;     // where a record being inserted will go
-    const TProviderRow *FActiveRow = nullptr;
+    TRowRef FActiveRow;
     TProviderRow FEditRow;
     QList<QVariant> FCalcRow;
     QVariant FNull;

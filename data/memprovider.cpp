@@ -21,6 +21,15 @@ public:
         FOwner->FetchSizes.append(int(n));
         return FPos < FRows.size();
     }
+    bool FetchInto(int count, IRowSink &sink) override
+    {
+        const qsizetype n = std::min<qsizetype>(count, FRows.size() - FPos);
+        for (qsizetype i = 0; i < n; ++i)
+            sink.Take(TProviderRow(FRows[FPos + i]));
+        FPos += n;
+        FOwner->FetchSizes.append(int(n));
+        return FPos < FRows.size();
+    }
 
 private:
     TMemoryProvider *FOwner;

@@ -39,6 +39,18 @@ struct TProviderParam
 };
 using TProviderParams = QList<TProviderParam>;
 
+// Where a cursor may put records straight into the client's own storage: Row(count) hands out count null
+// values for the next record, to be filled in place; Take(row) takes a whole record as it is.
+class IRowSink
+{
+public:
+    virtual QVariant *Row(int count) = 0;
+    virtual void Take(TProviderRow &&row) = 0;
+
+protected:
+    ~IRowSink() = default;
+};
+
 // An open result: fields known at once, records fetched packet by packet.
 class IProviderCursor
 {
@@ -47,6 +59,15 @@ public:
     virtual const QList<TProviderField> &Fields() const = 0;
     // Appends up to count records to rows; false once the result is exhausted (rows may still have received some).
     virtual bool Fetch(int count, QList<TProviderRow> &rows) = 0;
+    // As Fetch, the records handed to sink; a cursor that makes its values one by one overrides it.
+    virtual bool FetchInto(int count, IRowSink &sink)
+    {
+        QList<TProviderRow> rows;
+        const bool more = Fetch(count, rows);
+        for (TProviderRow &row : rows)
+            sink.Take(std::move(row));
+        return more;
+    }
 };
 
 enum TUpdateKind { ukModify, ukInsert, ukDelete };

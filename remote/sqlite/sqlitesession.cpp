@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -62,28 +63,33 @@ TLiteType typeOfDecl(const char *decl)
     return {TLiteKind::Any, ftString, 0};
 }
 
-// Appends one value, read through sqlite3_value (a single column call per value) and made in place in the row:
-// reading is most of what a large result costs here.
-void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
+// Makes a value over a null one (whose end needs no destructor): cheaper than assigning.
+template <typename T>
+void put(QVariant &out, T &&value)
+{
+    std::construct_at(&out, std::forward<T>(value));
+}
+
+// Makes one value, read through sqlite3_value (a single column call per value), in place in out (null on
+// entry): reading is most of what a large result costs here.
+void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
 {
     sqlite3_value *v = sqlite3_column_value(s, c);
     const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) {
-        row.emplaceBack();
+    if (type == SQLITE_NULL)
         return;
-    }
     switch (kind) {
     case TLiteKind::Int:
         if (type == SQLITE_INTEGER)
-            return void(row.emplaceBack(qint64(sqlite3_value_int64(v))));
+            return put(out, qint64(sqlite3_value_int64(v)));
         break;
     case TLiteKind::Float:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return void(row.emplaceBack(sqlite3_value_double(v)));
+            return put(out, sqlite3_value_double(v));
         break;
     case TLiteKind::Bool:
         if (type == SQLITE_INTEGER)
-            return void(row.emplaceBack(sqlite3_value_int64(v) != 0));
+            return put(out, sqlite3_value_int64(v) != 0);
         break;
     case TLiteKind::Date:
     case TLiteKind::Time:
@@ -95,17 +101,17 @@ void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
             if (kind == TLiteKind::Date) {
                 const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
                 if (d.isValid())
-                    return void(row.emplaceBack(d));
+                    return put(out, d);
             } else if (kind == TLiteKind::Time) {
                 const QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
                 if (tm.isValid())
-                    return void(row.emplaceBack(tm));
+                    return put(out, tm);
             } else {
                 const QDateTime dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
                 if (dt.isValid())
-                    return void(row.emplaceBack(dt));
+                    return put(out, dt);
             }
-            return void(row.emplaceBack(raw));
+            return put(out, raw);
         }
         break;
     case TLiteKind::Blob:
@@ -113,13 +119,13 @@ void appendValue(TProviderRow &row, sqlite3_stmt *s, int c, TLiteKind kind)
     case TLiteKind::Any: break;
     }
     switch (type) {
-    case SQLITE_INTEGER: row.emplaceBack(qint64(sqlite3_value_int64(v))); break;
-    case SQLITE_FLOAT: row.emplaceBack(sqlite3_value_double(v)); break;
+    case SQLITE_INTEGER: put(out, qint64(sqlite3_value_int64(v))); break;
+    case SQLITE_FLOAT: put(out, sqlite3_value_double(v)); break;
     case SQLITE_BLOB:
-        row.emplaceBack(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+        put(out, QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
         break;
     default:
-        row.emplaceBack(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+        put(out, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
         break;
     }
 }
@@ -228,6 +234,26 @@ public:
         return !FBuffer.empty() || FHasRow;
     }
 
+    // The same, each record's values made straight in the client's storage.
+    bool FetchInto(int count, IRowSink &sink) override
+    {
+        int got = 0;
+        for (; got < count && !FBuffer.empty(); ++got) {
+            sink.Take(std::move(FBuffer.front()));
+            FBuffer.pop_front();
+        }
+        const int n = int(FKinds.size());
+        const TLiteKind *kinds = FKinds.data();
+        for (; got < count && FHasRow; ++got) {
+            QVariant *values = sink.Row(n);
+            sqlite3_stmt *st = FStmt.get();
+            for (int c = 0; c < n; ++c)
+                readValue(values[c], st, c, kinds[c]);
+            Step();
+        }
+        return !FBuffer.empty() || FHasRow;
+    }
+
     void Drain()
     {
         while (FHasRow) {
@@ -267,7 +293,7 @@ private:
         row.reserve(n);
         sqlite3_stmt *st = FStmt.get();
         for (int c = 0; c < n; ++c)
-            appendValue(row, st, c, FKinds[size_t(c)]);
+            readValue(row.emplaceBack(), st, c, FKinds[size_t(c)]);
     }
 
     TSqliteSession *FSession;

@@ -329,3 +329,162 @@ TEST(Params, CreateFindAndCopyValues)
     EXPECT_EQ(sent[1].Name, QStringLiteral("NAME"));
     EXPECT_EQ(sent[1].Value.toString(), QStringLiteral("王"));
 }
+
+// How a cursor hands its records over: as lists it still shares, as lists of its own, or value by value into
+// the dataset's storage. Every way must keep the same records and change log.
+enum class TDelivery { Shared, Own, InPlace };
+
+class TDeliveringCursor : public IProviderCursor
+{
+public:
+    TDeliveringCursor(std::unique_ptr<IProviderCursor> inner, TDelivery how, int failAfter)
+        : FInner(std::move(inner)), FHow(how), FFailAfter(failAfter) {}
+    const QList<TProviderField> &Fields() const override { return FInner->Fields(); }
+    bool Fetch(int count, QList<TProviderRow> &rows) override { return FInner->Fetch(count, rows); }
+    bool FetchInto(int count, IRowSink &sink) override
+    {
+        QList<TProviderRow> rows;
+        const bool more = FInner->Fetch(count, rows);
+        for (const TProviderRow &row : rows) {
+            if (FFailAfter >= 0 && FDelivered == FFailAfter)
+                throw EDatabaseError(QStringLiteral("connection lost"));
+            ++FDelivered;
+            switch (FHow) {
+            case TDelivery::Shared: sink.Take(TProviderRow(row)); break;
+            case TDelivery::Own: sink.Take(TProviderRow(row.begin(), row.end())); break;
+            case TDelivery::InPlace: {
+                QVariant *values = sink.Row(int(row.size()));
+                for (qsizetype c = 0; c < row.size(); ++c)
+                    values[c] = row[c];
+                break;
+            }
+            }
+        }
+        return more;
+    }
+
+private:
+    std::unique_ptr<IProviderCursor> FInner;
+    TDelivery FHow;
+    int FFailAfter;
+    int FDelivered = 0;
+};
+
+class TDeliveringProvider : public IDataProvider
+{
+public:
+    TDeliveringProvider(TMemoryProvider &inner, TDelivery how, int failAfter = -1)
+        : FInner(inner), FHow(how), FFailAfter(failAfter) {}
+    std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) override
+    {
+        return std::make_unique<TDeliveringCursor>(FInner.Open(sql, params), FHow, FFailAfter);
+    }
+    int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                     QList<TReconcileError> &errors) override
+    {
+        return FInner.ApplyUpdates(fields, delta, maxErrors, errors);
+    }
+    QVariant DataRequest(const QVariant &data) override { return FInner.DataRequest(data); }
+
+private:
+    TMemoryProvider &FInner;
+    TDelivery FHow;
+    int FFailAfter;
+};
+
+class Delivery : public testing::TestWithParam<TDelivery> {};
+
+TEST_P(Delivery, RecordsKeepTheirValuesThroughEditsDeletesCancelAndApply)
+{
+    TEmpTable t(6, 4);
+    TDeliveringProvider p(t.provider, GetParam());
+    t.ds.SetProvider(&p);
+    t.ds.Open();
+    t.ds.Last();   // the second packet
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {5}));
+    t.ds.Edit();
+    t.F("NAME")->SetAsString(QStringLiteral("五"));
+    t.F("AGE")->Clear();
+    t.ds.Post();
+    // An edit changes the dataset's record, never the row the provider may still share with it.
+    EXPECT_EQ(t.provider.FindRow(EmpRow(5, {}))->at(1).toString(), QStringLiteral("E5"));
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {2}));
+    t.ds.Delete();
+    t.ds.Insert();
+    t.F("ID")->SetAsInteger(9);
+    t.F("NAME")->SetAsString(QStringLiteral("九"));
+    t.ds.Post();
+    const QList<TRecordUpdate> d = t.ds.Delta();
+    ASSERT_EQ(d.size(), 3);
+    EXPECT_EQ(d[0].Original, EmpRow(5, QStringLiteral("E5"), 25));
+    EXPECT_EQ(d[0].Current[1].toString(), QStringLiteral("五"));
+    EXPECT_FALSE(d[0].Current[2].isValid());
+    EXPECT_EQ(d[1].Original, EmpRow(2, QStringLiteral("E2"), 22));
+    EXPECT_EQ(d[2].Current[0].toLongLong(), 9);
+
+    t.ds.CancelUpdates();
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {5}));
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("E5"));
+    EXPECT_EQ(t.F("AGE")->AsInteger(), 25);
+
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {3}));
+    t.ds.Edit();
+    t.F("NAME")->SetAsString(QStringLiteral("三"));
+    t.ds.Post();
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {6}));
+    t.ds.Delete();
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 0);
+    EXPECT_EQ(t.provider.FindRow(EmpRow(3, {}))->at(1).toString(), QStringLiteral("三"));
+    EXPECT_EQ(t.provider.FindRow(EmpRow(6, {})), nullptr);
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 2, 3, 4, 5}));
+    t.ds.Close();
+    t.ds.Open();
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {3}));
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("三"));
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {4}));
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("E4"));
+}
+
+TEST_P(Delivery, APacketThatFailsOnTheWayBringsNoneOfItsRecords)
+{
+    TEmpTable t(10, 4);
+    TDeliveringProvider p(t.provider, GetParam(), 6);   // fails inside the second packet
+    t.ds.SetProvider(&p);
+    t.ds.Open();
+    t.ds.MoveBy(3);
+    EXPECT_THROW(t.ds.Next(), EDatabaseError);
+    EXPECT_EQ(t.ds.RecordCount(), 4);
+    EXPECT_EQ(t.F("ID")->AsInteger(), 4);
+    EXPECT_EQ(t.ds.ChangeCount(), 0);
+}
+
+TEST_P(Delivery, ManyRecordsReadBackAfterAReopen)
+{
+    // Enough records for the storage to grow through several blocks, the large ones included.
+    const int count = 60000;
+    TEmpTable t(0, 1000);
+    for (int i = 1; i <= count; ++i)
+        t.provider.AppendRow(EmpRow(i, QString::number(i), i % 70, i * 0.5));
+    TDeliveringProvider p(t.provider, GetParam());
+    t.ds.SetProvider(&p);
+    for (int round = 0; round < 2; ++round) {
+        t.ds.Open();
+        qint64 n = 0;
+        bool same = true;
+        for (; !t.ds.Eof(); t.ds.Next()) {
+            ++n;
+            same = same && t.F("ID")->AsInteger() == n && t.F("NAME")->AsString() == QString::number(n) &&
+                   t.F("AGE")->AsInteger() == n % 70 && t.F("SALARY")->AsFloat() == n * 0.5;
+        }
+        EXPECT_EQ(n, count);
+        EXPECT_TRUE(same) << "round " << round;
+        t.ds.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Delivery, testing::Values(TDelivery::Shared, TDelivery::Own, TDelivery::InPlace),
+                         [](const testing::TestParamInfo<TDelivery> &i) {
+                             return i.param == TDelivery::Shared ? "Shared" : i.param == TDelivery::Own ? "Own" : "InPlace";
+                         });
