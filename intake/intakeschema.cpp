@@ -42,7 +42,8 @@ QStringList createStatements(TIntakeDialect d)
         sql << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (NAME TEXT NOT NULL PRIMARY KEY, LAST_NO BIGINT NOT NULL)").arg(kIntakeCounterTable)
             << QStringLiteral("INSERT OR IGNORE INTO %1 (NAME, LAST_NO) VALUES ('%2', 0)").arg(kIntakeCounterTable, kIntakeNoColumn);
     sql << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(kIntakeTable, columns.join(QStringLiteral(", ")))
-        << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 BIGINT NOT NULL REFERENCES %3 (%2) ON DELETE CASCADE, "
+        << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 BIGINT NOT NULL REFERENCES %3 (%2) ON DELETE CASCADE "
+                          "DEFERRABLE INITIALLY DEFERRED, "
                           "%4 INTEGER NOT NULL, R_ID TEXT, R_NAME TEXT, PRIMARY KEY (%2, %4))")
                .arg(kIntakeItemTable, kIntakeNoColumn, kIntakeTable, kItemNoColumn);
     return sql;
@@ -100,4 +101,40 @@ void EnsureIntakeTables(TServerSession &Session)
         throw EIntakeSchemaError(QStringLiteral("無法建立受理資料表 %1、%2：%3（帳號需有建立資料表的權限，或請資料庫管理者先建立）")
                                      .arg(kIntakeTable, kIntakeItemTable, e.Message()));
     }
+}
+
+bool IntakeItemKeyDeferred(TServerSession &Session)
+{
+    EnsureIntakeTables(Session);
+    if (IntakeDialect(Session) == idSQLite) {
+        // Changing a key means making the table anew; a table of the first releases is left as it is.
+        const QList<TProviderRow> r = query(Session, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower('%1')")
+                                                         .arg(kIntakeItemTable));
+        return !r.isEmpty() && !r[0].isEmpty()
+            && r[0][0].toString().simplified().contains(QLatin1String("DEFERRABLE INITIALLY DEFERRED"), Qt::CaseInsensitive);
+    }
+    const QString keys = QStringLiteral("SELECT conname, condeferrable AND condeferred FROM pg_constraint WHERE contype = 'f' AND conrelid = to_regclass('%1')")
+                             .arg(kIntakeItemTable);
+    QList<TProviderRow> r = query(Session, keys);
+    if (r.size() != 1 || r[0].size() != 2)
+        return false;
+    if (r[0][1].toBool())
+        return true;
+    // A table made before the key was deferred: the key is changed in place, which its owner may do.
+    Session.StartTrans();
+    try {
+        QString name = r[0][0].toString();
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        query(Session, QStringLiteral("ALTER TABLE %1 ALTER CONSTRAINT \"%2\" DEFERRABLE INITIALLY DEFERRED").arg(kIntakeItemTable, name));
+        Session.CommitTrans();
+    } catch (const Exception &) {
+        try {
+            if (Session.GetInTrans())
+                Session.RollbackTrans();
+        } catch (...) {
+        }
+        return false;
+    }
+    r = query(Session, keys);
+    return r.size() == 1 && r[0].size() == 2 && r[0][1].toBool();
 }

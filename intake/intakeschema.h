@@ -40,3 +40,8 @@ KDX_DECLARE_EXCEPTION(EIntakeSchemaError, ERemoteError);
 // Creates the tables and the numbering when any is missing; tables already there are left as they are, so an
 // account without the right to create them works once they exist. Raises EIntakeSchemaError.
 void EnsureIntakeTables(TServerSession &Session);
+
+// Whether the test items' key to their application is checked only at commit, so a save may write the items
+// before their application. A PostgreSQL table made with the key checked at once has its key changed (false
+// when the account may not); an embedded table made so stays so (false).
+bool IntakeItemKeyDeferred(TServerSession &Session);

@@ -155,18 +155,26 @@ void TIntakeStore::FromMasterRow(const TProviderRow &Row, TIntakeEntry &Entry)
     }
 }
 
-void TIntakeStore::Import(const TApplyRecord &Application, qint64 IntakeNo, const QDate &IntakeDate)
+QList<TProviderRow> TIntakeStore::ItemRows(const TApplyRecord &Application, qint64 IntakeNo)
 {
-    const TProviderRow master = MasterRow(Application, IntakeNo, IntakeDate);
-    QList<TRecordUpdate> items;
-    items.reserve(Application.TestItems.size());
+    QList<TProviderRow> rows;
+    rows.reserve(Application.TestItems.size());
     for (qsizetype i = 0; i < Application.TestItems.size(); ++i) {
         const TTestItem &t = Application.TestItems[i];
         checkStorable(t.R_ID, QStringLiteral("R_ID%1").arg(i));
         checkStorable(t.R_NAME, QStringLiteral("R_NAME%1").arg(i));
-        items.append({ukInsert, {}, {QVariant(IntakeNo), QVariant(qint64(i)), QVariant(t.R_ID.isNull() ? QString(QLatin1String("")) : t.R_ID),
-                                     QVariant(t.R_NAME.isNull() ? QString(QLatin1String("")) : t.R_NAME)}});
+        rows.append({QVariant(IntakeNo), QVariant(qint64(i)), QVariant(t.R_ID.isNull() ? QString(QLatin1String("")) : t.R_ID),
+                     QVariant(t.R_NAME.isNull() ? QString(QLatin1String("")) : t.R_NAME)});
     }
+    return rows;
+}
+
+void TIntakeStore::Import(const TApplyRecord &Application, qint64 IntakeNo, const QDate &IntakeDate)
+{
+    const TProviderRow master = MasterRow(Application, IntakeNo, IntakeDate);
+    QList<TRecordUpdate> items;
+    for (const TProviderRow &row : ItemRows(Application, IntakeNo))
+        items.append({ukInsert, {}, row});
 
     FSession.StartTrans();
     try {

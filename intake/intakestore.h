@@ -66,6 +66,8 @@ public:
 
     // The record's values as the table's row, and back.
     static TProviderRow MasterRow(const TApplyRecord &Application, qint64 IntakeNo, const QDate &IntakeDate);
+    // The test items' rows (in IntakeItemColumns() order); EIntakeRefused for a value no server can keep.
+    static QList<TProviderRow> ItemRows(const TApplyRecord &Application, qint64 IntakeNo);
     static void FromMasterRow(const TProviderRow &Row, TIntakeEntry &Entry);
     // A line list as one text: every line ends in CR LF, so empty lines at the end are kept.
     static QString LinesColumnText(const QStringList &Lines);

@@ -241,6 +241,7 @@ TServerSession &TfmIntake::Session()
 void TfmIntake::OpenData()
 {
     EnsureIntakeTables(Session());
+    FItemKeyDeferred = IntakeItemKeyDeferred(Session());
     USER->Load(Session(), Param(4));
     sbImport->setVisible(USER->Role()->CanAdd());
     NAV->ArrangeButtons();
@@ -293,6 +294,71 @@ void TfmIntake::Refresh(qint64 current)
     ShowDBMode();
 }
 
+void TfmIntake::SaveThroughCores(const TApplyRecord &Application, qint64 Number, QString &Refusal)
+{
+    // Rows first: a value no server keeps is refused before anything is put into the cores.
+    const QDate today = QDate::currentDate();
+    const TProviderRow master = TIntakeStore::MasterRow(Application, Number, today);
+    const QList<TProviderRow> items = TIntakeStore::ItemRows(Application, Number);
+
+    // A refused record is told in the list of refused files, not in a message box of its own.
+    struct TRefusalCatch {
+        THrCore *Core;
+        TReconcileErrorEvent Saved;
+    };
+    QList<TRefusalCatch> caught;
+    for (THrCore *c : {coreIntake, coreItems}) {
+        caught.append({c, c->OnReconcileError()});
+        c->SetOnReconcileError([&Refusal](TClientDataSet *, EReconcileError &E, TUpdateKind, TReconcileAction &Action) {
+            if (Refusal.isEmpty())
+                Refusal = ReconcileMessageText(E.ErrorCode(), E.Message());
+            Action = raAbort;
+        });
+    }
+    struct TRestore {
+        QList<TRefusalCatch> &List;
+        ~TRestore()
+        {
+            for (TRefusalCatch &c : List)
+                c.Core->SetOnReconcileError(std::move(c.Saved));
+        }
+    } restore{caught};
+
+    THrQuery *m = coreIntake->DataSet();
+    m->Insert();
+    const QList<TIntakeColumn> &cols = IntakeColumns();
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        m->FieldByName(cols[i].Name)->SetAsVariant(master[i]);
+    if (TField *to = m->FindField(kDateToColumn))
+        to->SetAsVariant(QVariant(today));
+    m->Post();
+    THrQuery *d = coreItems->DataSet();
+    const QStringList itemCols = IntakeItemColumns();
+    for (const TProviderRow &row : items) {
+        d->Append();
+        for (qsizetype i = 0; i < itemCols.size(); ++i)
+            d->FieldByName(itemCols[i])->SetAsVariant(row[i]);
+        d->Post();
+    }
+    coreIntake->TransactSave();
+}
+
+void TfmIntake::DiscardUnsaved()
+{
+    // The items first: the application's cancel moves the record they follow.
+    for (THrCore *c : {coreItems, coreIntake}) {
+        THrQuery *q = c->DataSet();
+        if (!q->Active())
+            continue;
+        if (q->State() == dsInsert || q->State() == dsEdit)
+            q->Cancel();
+        if (q->ChangeCount() > 0)
+            q->CancelUpdates();
+    }
+    if (coreIntake->DataSet()->Active() && !coreIntake->DataSet()->IsEmpty())
+        coreItems->ResyncLink(coreIntake);
+}
+
 TIntakeImportResult TfmIntake::ImportFiles(const QStringList &Files)
 {
     TIntakeImportResult result;
@@ -321,33 +387,55 @@ TIntakeImportResult TfmIntake::ImportFiles(const QStringList &Files)
             continue;
         }
         qint64 number = 0;
-        try {
-            TIntakeStore store(Session());
-            number = store.ReserveNumber();
-            store.Import(application, number);
-        } catch (const EIntakeRefused &e) {
-            result.Refused << fileNameOf(file) + QStringLiteral("：") + oneLine(e.Message());
-            continue;
-        } catch (const ERemoteError &e) {
-            // The server was lost: the next one is asked, and told the file only when it did not arrive.
+        QString refused;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString refusal;
             try {
-                Conn->Close();
-                TIntakeStore store(Session());
-                TIntakeEntry there;
-                if (number == 0 || !store.Export(number, there)) {
-                    number = store.ReserveNumber();
-                    store.Import(application, number);
+                if (attempt > 0) {
+                    // The server was lost: the next one is asked, and told the file only when it did not arrive.
+                    Conn->Close();
+                    TIntakeEntry there;
+                    if (number != 0 && TIntakeStore(Session()).Export(number, there))
+                        break;
                 }
-            } catch (const Exception &again) {
-                result.Refused << fileNameOf(file) + QStringLiteral("：") + oneLine(again.Message());
-                continue;
+                TIntakeStore store(Session());
+                number = store.ReserveNumber();
+                if (FItemKeyDeferred)
+                    SaveThroughCores(application, number, refusal);
+                else
+                    store.Import(application, number);   // a table whose item key is checked at once
+                break;
+            } catch (const EIntakeRefused &e) {
+                refused = oneLine(e.Message());
+            } catch (const ERemoteError &e) {
+                DiscardUnsavedQuietly();
+                if (attempt == 0)
+                    continue;
+                refused = oneLine(e.Message());
+            } catch (const Exception &e) {
+                DiscardUnsavedQuietly();
+                refused = oneLine(refusal.isEmpty() ? e.Message() : refusal);
             }
+            break;
+        }
+        if (!refused.isEmpty()) {
+            result.Refused << fileNameOf(file) + QStringLiteral("：") + refused;
+            continue;
         }
         result.Numbers << number;
     }
     if (progress && !result.Cancelled)
         progress->SetProgress(int(Files.size()), QString());
     return result;
+}
+
+void TfmIntake::DiscardUnsavedQuietly()
+{
+    try {
+        DiscardUnsaved();
+    } catch (const Exception &) {
+        // The items follow the record again when the records are read anew after the import.
+    }
 }
 
 void TfmIntake::ImportClick()

@@ -19,6 +19,7 @@ class THrCore;
 class TSpeedButton;
 class TApplyPrinter;
 struct TIntakeEntry;
+class TApplyRecord;
 
 // What an import of several files did: the intake numbers given, and each refused file with its reason.
 struct TIntakeImportResult {
@@ -83,7 +84,14 @@ private:
     TServerSession &Session();
     void Refresh(qint64 current);
     qint64 QueryCount();
+    // One application with its test items put into the cores and saved in one server transaction; a record the
+    // server refuses leaves its message in Refusal and raises.
+    void SaveThroughCores(const TApplyRecord &Application, qint64 Number, QString &Refusal);
+    // What an import put into the cores and did not save is taken out again.
+    void DiscardUnsaved();
+    void DiscardUnsavedQuietly();
 
     QHash<QString, QWidget *> FControls;
     QPointer<TApplyPrinter> FPrinter;
+    bool FItemKeyDeferred = false;   // the items may be written before their application (saved through the cores)
 };

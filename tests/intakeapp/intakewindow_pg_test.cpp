@@ -13,6 +13,7 @@
 #include <navigator/speedbutton.h>
 #include <remote/connection.h>
 #include <remote/hrcore.h>
+#include <intake/intakestore.h>
 
 #include <QApplication>
 #include <QFile>
@@ -48,6 +49,7 @@ protected:
         Admin->Exec("DROP TABLE IF EXISTS kdx_intake_item");
         Admin->Exec("DROP TABLE IF EXISTS kdx_intake");
         Admin->Exec("DROP SEQUENCE IF EXISTS kdx_intake_no_seq");
+        Admin->Exec("DROP FUNCTION IF EXISTS kdx_refuse_item()");
         Admin->Exec("DROP TABLE IF EXISTS kdx_intake_user");
         Admin->Exec("CREATE TABLE kdx_intake_user (user_id VARCHAR(20) NOT NULL PRIMARY KEY, rights INTEGER NOT NULL)");
         Admin->Exec("INSERT INTO kdx_intake_user VALUES ('U01', 15)");
@@ -131,6 +133,44 @@ TEST_F(IntakeWindowPg, ImportsWhileServersStopFindsEveryOneAndDeletesWithItems)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM kdx_intake"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM kdx_intake_item"), 1 + 2 + 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM kdx_intake WHERE applname_chi = '申請人3號'"), 0);
+}
+
+TEST_F(IntakeWindowPg, AnOlderItemKeyIsDeferredAndARefusedItemLeavesNothingOfItsApplication)
+{
+    // The tables as the first releases made them: the items' key checked at once.
+    {
+        TIntakeStore store(*Admin);
+    }
+    Admin->Exec("ALTER TABLE kdx_intake_item ALTER CONSTRAINT kdx_intake_item_intake_no_fkey NOT DEFERRABLE");
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM pg_constraint WHERE conname = 'kdx_intake_item_intake_no_fkey' AND NOT condeferrable"), 1);
+    Admin->Exec("CREATE FUNCTION kdx_refuse_item() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$BEGIN IF NEW.r_name = 'REFUSE' THEN RAISE EXCEPTION 'item refused'; END IF; RETURN NEW; END$$");
+    Admin->Exec("CREATE TRIGGER refuse_item BEFORE INSERT ON kdx_intake_item FOR EACH ROW EXECUTE FUNCTION kdx_refuse_item()");
+    TApplyRecord bad = Application(u8("戊公司"), u8("充電器"), QStringLiteral("1"), 2);
+    bad.TestItems.append({QStringLiteral("A9"), QStringLiteral("REFUSE")});
+    const QString badFile = Dir.filePath(QStringLiteral("bad.KDX"));
+    SaveApplyFile(badFile, bad);
+
+    SetLaunchArguments(QStringList{"RUN", "x", u8("王小明"), "U01", "", "KDXRP51", u8("申請書受理"), "W"});
+    W.reset(TfmBase::CreateForm<TfmIntake>());
+    W->OpenMaximized = false;
+    W->show();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM pg_constraint WHERE conname = 'kdx_intake_item_intake_no_fkey' AND condeferrable AND condeferred"), 1);
+    int before = 0, done = 0;
+    W->coreIntake->OnBeforeTransactSave = [&](THCustomCore *) { ++before; };
+    W->coreIntake->OnDoneTransactSave = [&](THCustomCore *) { ++done; };
+    Dialogs.OpenAnswers = {Files[0], badFile, Files[2]};
+    QTest::mouseClick(W->sbImport, Qt::LeftButton);
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(W->panMsg->Caption(), u8("匯入完成，共 2 件"));
+    EXPECT_TRUE(Dialogs.LastText().contains(u8("bad.KDX："))) << Dialogs.LastText().toStdString();
+    EXPECT_TRUE(Dialogs.LastText().contains(QStringLiteral("item refused"))) << Dialogs.LastText().toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kdx_intake"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kdx_intake WHERE applname_chi = '戊公司'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kdx_intake_item"), 1 + 3);
+    for (THrCore *core : {W->coreIntake, W->coreItems})
+        EXPECT_EQ(core->DataSet()->ChangeCount(), 0) << core->objectName().toStdString();
 }
 
 } // namespace

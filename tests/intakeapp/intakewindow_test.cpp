@@ -200,6 +200,75 @@ TEST_F(IntakeWindow, ImportsThreeFilesRefusesTheOtherVersionByNameAndBrowsesThem
     EXPECT_LT(W->sbImport->x(), W->NAV->Buttons(tbbClose)->x());
 }
 
+TEST_F(IntakeWindow, EachFileIsOneSaveOfTheCoresAndARefusedItemLeavesNothingOfItsApplication)
+{
+    Make();
+    int before = 0, done = 0;
+    W->coreIntake->OnBeforeTransactSave = [&](THCustomCore *) { ++before; };
+    W->coreIntake->OnDoneTransactSave = [&](THCustomCore *) { ++done; };
+    // The server refuses one test item of the second file, after its application and first item were written.
+    Admin->Exec("CREATE TRIGGER REFUSE_ITEM BEFORE INSERT ON KDX_INTAKE_ITEM WHEN NEW.R_NAME = 'REFUSE' "
+                "BEGIN SELECT RAISE(ABORT, 'item refused'); END");
+    TApplyRecord bad = Application(u8("戊公司"), u8("充電器"), QStringLiteral("1"), 2);
+    bad.TestItems.append({QStringLiteral("A9"), QStringLiteral("REFUSE")});
+    const QString Bad = Save("bad.KDX", bad);
+
+    ClickImport({A, Bad, C});
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(done, 2);
+    EXPECT_TRUE(Dialogs.LastText().contains(u8("bad.KDX："))) << Dialogs.LastText().toStdString();
+    EXPECT_TRUE(Dialogs.LastText().contains(QStringLiteral("item refused"))) << Dialogs.LastText().toStdString();
+    EXPECT_EQ(Msg(), u8("匯入完成，共 2 件"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE WHERE APPLNAME_CHI = '戊公司'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE_ITEM")), 3 + 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE_ITEM i WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM KDX_INTAKE m WHERE m.INTAKE_NO = i.INTAKE_NO)")), 0);
+
+    // Refused on its own, the file leaves the cores as they were: nothing waiting to be sent, the same records.
+    const qint64 current = Current();
+    const int records = W->coreIntake->DataSet()->RecordCount(), items = Items();
+    const TIntakeImportResult r = W->ImportFiles({Bad});
+    EXPECT_TRUE(r.Numbers.isEmpty());
+    EXPECT_EQ(r.Refused.size(), 1);
+    EXPECT_EQ(before, 4);
+    EXPECT_EQ(done, 2);
+    for (THrCore *core : {W->coreIntake, W->coreItems}) {
+        EXPECT_EQ(core->DataSet()->ChangeCount(), 0) << core->objectName().toStdString();
+        EXPECT_EQ(core->DataSet()->State(), dsBrowse) << core->objectName().toStdString();
+    }
+    EXPECT_EQ(W->coreIntake->DataSet()->RecordCount(), records);
+    EXPECT_EQ(Current(), current);
+    EXPECT_EQ(Items(), items);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE")), 2);
+
+    // The window goes on saving through its cores once the server takes the items again.
+    Admin->Exec("DROP TRIGGER REFUSE_ITEM");
+    ClickImport({B});
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE_ITEM")), 3 + 1 + 2);
+}
+
+TEST_F(IntakeWindow, AnEmbeddedItemTableWhoseKeyIsCheckedAtOnceStillImports)
+{
+    // The item table as the first releases made it.
+    {
+        TIntakeStore store(*Admin);
+    }
+    Admin->Exec("DROP TABLE KDX_INTAKE_ITEM");
+    Admin->Exec("CREATE TABLE KDX_INTAKE_ITEM (INTAKE_NO BIGINT NOT NULL REFERENCES KDX_INTAKE (INTAKE_NO) ON DELETE CASCADE, "
+                "ITEM_NO INTEGER NOT NULL, R_ID TEXT, R_NAME TEXT, PRIMARY KEY (INTAKE_NO, ITEM_NO))");
+    EXPECT_FALSE(IntakeItemKeyDeferred(*Admin));
+    Make();
+    int saves = 0;
+    W->coreIntake->OnBeforeTransactSave = [&](THCustomCore *) { ++saves; };
+    ClickImport({A, B});
+    EXPECT_EQ(Msg(), u8("匯入完成，共 2 件")) << Dialogs.Texts().join("|").toStdString();
+    EXPECT_EQ(saves, 0);   // the application first, then its items, as the key needs
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KDX_INTAKE_ITEM")), 3 + 2);
+    EXPECT_EQ(Items(), 2);
+}
+
 TEST_F(IntakeWindow, CancellingTheProgressStopsBeforeTheNextFile)
 {
     Make();
