@@ -7,14 +7,11 @@
 #include <gui/helpers.h>
 
 #include <QApplication>
-#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -59,10 +56,7 @@ void THDBCustomEdit::GetSelection(int &Start, int &End) const
 
 int THDBCustomEdit::Room() const
 {
-    const int max = TDBEdit::MaxLength();
-    if (max <= 0 || Mask().IsMasked())
-        return -1;
-    return qMax(0, max - (Big5::length(text()) - Big5::length(selectedText())));
+    return EntryKeys::RoomLeft(this, Mask().IsMasked() ? 0 : TDBEdit::MaxLength());
 }
 
 void THDBCustomEdit::keyPressEvent(QKeyEvent *e)
@@ -129,11 +123,7 @@ void THDBCustomEdit::PasteLimited()
 {
     if (ReadOnly() || isReadOnly())
         return;
-    QString clip = QGuiApplication::clipboard()->text();
-    const qsizetype nl = clip.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (nl >= 0)
-        clip.truncate(nl);
-    clip = Big5::encodable(clip);
+    QString clip = Big5::encodable(EntryKeys::ClipboardLine());
     if (clip.isEmpty() || !StartEditKeepingSelection())
         return;
     if (const int room = Room(); room >= 0)
@@ -159,34 +149,20 @@ bool THDBCustomEdit::StartEditKeepingSelection()
 void THDBCustomEdit::inputMethodEvent(QInputMethodEvent *e)
 {
     Guarded(this, [&] {
-        if (e->commitString().isEmpty()) {
-            TDBEdit::inputMethodEvent(e);
-            return;
-        }
         // Committed characters are typed characters: OnKeyPress sees each, then the skip looks after them.
-        QPointer<THDBCustomEdit> self(this);
-        QString accepted;
-        const QString committed = e->commitString();
-        for (QChar c : committed) {
-            QChar k = c;
-            KeyPress(k);
-            if (!self)
-                return;
-            if (!k.isNull())
-                accepted += k;
-        }
-        QString commit = Big5::encodable(accepted);
-        if (const int room = Room(); room >= 0)
-            commit = Big5::leftBytes(commit, room);
-        if (commit == committed) {
-            TDBEdit::inputMethodEvent(e);
-        } else {
-            QInputMethodEvent limited(e->preeditString(), e->attributes());
-            limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
-            TDBEdit::inputMethodEvent(&limited);
-        }
-        if (self && FAutoSkip)
-            SkipAfterChar();
+        EntryKeys::CommitTyped(
+            this, e, [this](QChar &k) { KeyPress(k); },
+            [this](const QString &t) {
+                QString commit = Big5::encodable(t);
+                if (const int room = Room(); room >= 0)
+                    commit = Big5::leftBytes(commit, room);
+                return commit;
+            },
+            [this](QInputMethodEvent *ev) { TDBEdit::inputMethodEvent(ev); },
+            [this] {
+                if (FAutoSkip)
+                    SkipAfterChar();
+            });
     });
 }
 
@@ -252,40 +228,16 @@ void THDBCustomEdit::focusOutEvent(QFocusEvent *e)
 void THDBCustomEdit::contextMenuEvent(QContextMenuEvent *e)
 {
     Guarded(this, [&] {
-        const bool editable = !ReadOnly() && !isReadOnly();
-        const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
         // An action that changes the text starts the record's edit first, as typing does.
-        auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, bool changes, auto slot) {
-            QString label = QLineEdit::tr(text);
-            const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
-            if (!keys.isEmpty())
-                label += u'\t' + keys;
-            QAction *a = menu->addAction(label);
-            a->setEnabled(enabled);
-            connect(a, &QAction::triggered, this, [this, slot, changes] {
-                Guarded(this, [&] {
-                    if (changes && !StartEditKeepingSelection())
-                        return;
-                    std::invoke(slot, this);
-                    if (changes)
-                        DataLink().Modified();
-                });
+        EntryKeys::PopupEditMenu(
+            this, e->globalPos(), !ReadOnly() && !isReadOnly(), [this] { PasteLimited(); },
+            [this](const std::function<void()> &action, bool changes) {
+                if (changes && !StartEditKeepingSelection())
+                    return;
+                action();
+                if (changes)
+                    DataLink().Modified();
             });
-        };
-        add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), true, &QLineEdit::undo);
-        add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), true, &QLineEdit::redo);
-        menu->addSeparator();
-        add("Cu&t", QKeySequence::Cut, editable && selected, true, &QLineEdit::cut);
-        add("&Copy", QKeySequence::Copy, selected, false, &QLineEdit::copy);
-        add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(), false,
-            &THDBCustomEdit::PasteLimited);
-        add("Delete", QKeySequence::UnknownKey, editable && hasSelectedText(), true, &QLineEdit::del);
-        menu->addSeparator();
-        add("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(), false,
-            &QLineEdit::selectAll);
-        menu->popup(e->globalPos());
         e->accept();
     });
 }

@@ -5,13 +5,10 @@
 #include <frame/big5.h>
 #include <frame/exceptions.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -71,10 +68,7 @@ QString THCustomEdit::CaseConverted(const QString &text) const
 
 int THCustomEdit::Room() const
 {
-    const int max = MaxLength();
-    if (max <= 0)
-        return -1;
-    return qMax(0, max - (Big5::length(text()) - Big5::length(selectedText())));
+    return EntryKeys::RoomLeft(this, MaxLength());
 }
 
 QString THCustomEdit::Admitted(const QString &typed) const
@@ -101,12 +95,7 @@ void THCustomEdit::PasteLimited()
         paste();
         return;
     }
-    QString clip = QGuiApplication::clipboard()->text();
-    // A single-line edit takes the first line only.
-    const qsizetype nl = clip.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (nl >= 0)
-        clip.truncate(nl);
-    InsertTyped(clip);
+    InsertTyped(EntryKeys::ClipboardLine());
 }
 
 bool THCustomEdit::SkipArmed() const
@@ -201,65 +190,24 @@ void THCustomEdit::keyReleaseEvent(QKeyEvent *e)
 void THCustomEdit::inputMethodEvent(QInputMethodEvent *e)
 {
     Guarded(this, [&] {
-        if (e->commitString().isEmpty()) {
-            QLineEdit::inputMethodEvent(e);
-            return;
-        }
         // Committed characters are typed characters: OnKeyPress sees each, and the skip looks before and after.
-        QPointer<THCustomEdit> self(this);
-        const bool armed = FAutoSkip && SkipArmed();
-        QString accepted;
-        const QString committed = e->commitString();
-        for (QChar c : committed) {
-            QChar k = c;
-            KeyPress(k);
-            if (!self)
-                return;
-            if (!k.isNull())
-                accepted += k;
-        }
-        const QString commit = Admitted(accepted);
-        if (commit == committed) {
-            QLineEdit::inputMethodEvent(e);
-        } else {
-            QInputMethodEvent limited(e->preeditString(), e->attributes());
-            limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
-            QLineEdit::inputMethodEvent(&limited);
-        }
-        if (self && armed)
-            SkipIfFull();
+        const bool armed = !e->commitString().isEmpty() && FAutoSkip && SkipArmed();
+        EntryKeys::CommitTyped(
+            this, e, [this](QChar &k) { KeyPress(k); }, [this](const QString &t) { return Admitted(t); },
+            [this](QInputMethodEvent *ev) { QLineEdit::inputMethodEvent(ev); },
+            [this, armed] {
+                if (armed)
+                    SkipIfFull();
+            });
     });
 }
 
 void THCustomEdit::contextMenuEvent(QContextMenuEvent *e)
 {
     Guarded(this, [&] {
-        // Qt's own menu pastes past the byte limit, so the edit builds the same menu with its own Paste.
-        const bool editable = !isReadOnly();
-        const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-            QString label = QLineEdit::tr(text);
-            const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
-            if (!keys.isEmpty())
-                label += u'\t' + keys;
-            QAction *a = menu->addAction(label);
-            a->setEnabled(enabled);
-            connect(a, &QAction::triggered, this, [this, slot] { Guarded(this, [&] { std::invoke(slot, this); }); });
-            return a;
-        };
-        add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), &QLineEdit::undo);
-        add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), &QLineEdit::redo);
-        menu->addSeparator();
-        add("Cu&t", QKeySequence::Cut, editable && selected, &QLineEdit::cut);
-        add("&Copy", QKeySequence::Copy, selected, &QLineEdit::copy);
-        add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(),
-            &THCustomEdit::PasteLimited);
-        add("Delete", QKeySequence::UnknownKey, editable && hasSelectedText(), &QLineEdit::del);
-        menu->addSeparator();
-        add("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
-        menu->popup(e->globalPos());
+        EntryKeys::PopupEditMenu(
+            this, e->globalPos(), !isReadOnly(), [this] { PasteLimited(); },
+            [](const std::function<void()> &action, bool) { action(); });
         e->accept();
     });
 }

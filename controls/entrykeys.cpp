@@ -1,9 +1,17 @@
 #include "entrykeys_p.h"
 
 #include <frame/big5.h>
+#include <frame/exceptions.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace EntryKeys {
@@ -71,6 +79,84 @@ bool TExitScope::AnyLeaving()
 bool TExitScope::OtherLeaving(const QWidget *control)
 {
     return leavingControl && leavingControl != control && !control->isAncestorOf(leavingControl);
+}
+
+int RoomLeft(const QLineEdit *edit, int limit)
+{
+    if (limit <= 0)
+        return -1;
+    return qMax(0, limit - (Big5::length(edit->text()) - Big5::length(edit->selectedText())));
+}
+
+QString ClipboardLine()
+{
+    QString clip = QGuiApplication::clipboard()->text();
+    const qsizetype nl = clip.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (nl >= 0)
+        clip.truncate(nl);
+    return clip;
+}
+
+void CommitTyped(QWidget *edit, QInputMethodEvent *e, const std::function<void(QChar &)> &keyPress,
+                 const std::function<QString(const QString &)> &admit,
+                 const std::function<void(QInputMethodEvent *)> &base, const std::function<void()> &afterwards)
+{
+    if (e->commitString().isEmpty()) {
+        base(e);
+        return;
+    }
+    QPointer<QWidget> self(edit);
+    QString accepted;
+    const QString committed = e->commitString();
+    for (QChar c : committed) {
+        QChar k = c;
+        keyPress(k);
+        if (!self)
+            return;
+        if (!k.isNull())
+            accepted += k;
+    }
+    const QString commit = admit(accepted);
+    if (commit == committed) {
+        base(e);
+    } else {
+        QInputMethodEvent limited(e->preeditString(), e->attributes());
+        limited.setCommitString(commit, e->replacementStart(), e->replacementLength());
+        base(&limited);
+    }
+    if (self)
+        afterwards();
+}
+
+void PopupEditMenu(QLineEdit *edit, const QPoint &globalPos, bool editable, const std::function<void()> &paste,
+                   const std::function<void(const std::function<void()> &action, bool changes)> &run)
+{
+    const bool selected = edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal;
+    auto *menu = new QMenu(edit);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, bool changes,
+                   std::function<void()> action) {
+        QString label = QLineEdit::tr(text);
+        const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!keys.isEmpty())
+            label += u'\t' + keys;
+        QAction *a = menu->addAction(label);
+        a->setEnabled(enabled);
+        QObject::connect(a, &QAction::triggered, edit, [edit, run, action, changes] {
+            Guarded(edit, [&] { run(action, changes); });
+        });
+    };
+    add("&Undo", QKeySequence::Undo, editable && edit->isUndoAvailable(), true, [edit] { edit->undo(); });
+    add("&Redo", QKeySequence::Redo, editable && edit->isRedoAvailable(), true, [edit] { edit->redo(); });
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, editable && selected, true, [edit] { edit->cut(); });
+    add("&Copy", QKeySequence::Copy, selected, false, [edit] { edit->copy(); });
+    add("&Paste", QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(), false, paste);
+    add("Delete", QKeySequence::UnknownKey, editable && edit->hasSelectedText(), true, [edit] { edit->del(); });
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !edit->text().isEmpty() && edit->selectedText() != edit->text(),
+        false, [edit] { edit->selectAll(); });
+    menu->popup(globalPos);
 }
 
 } // namespace EntryKeys

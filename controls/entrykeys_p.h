@@ -5,7 +5,12 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
+
+class QInputMethodEvent;
 class QKeyEvent;
+class QLineEdit;
+class QPoint;
 class QWidget;
 
 namespace EntryKeys {
@@ -40,5 +45,26 @@ public:
 private:
     const QWidget *FPrevious;
 };
+
+// ---- the line edits' text rules (the keyboard edit and the data-bound edit)
+
+// Room left in Big5 bytes for text replacing the edit's selection under 'limit'; -1 when 'limit' is no limit.
+int RoomLeft(const QLineEdit *edit, int limit);
+
+// The clipboard's text up to its first line break: a single-line edit takes the first line only.
+QString ClipboardLine();
+
+// An input-method commit taken as typed characters: each goes through 'keyPress' (which may change or consume
+// it, or destroy the edit), 'admit' cuts what is left to what the edit takes, and 'base' (the platform's input
+// method handling) gets the event, limited when anything was cut. 'afterwards' runs after a commit when the edit
+// is still there (the skip). An event without a commit goes to 'base' only.
+void CommitTyped(QWidget *edit, QInputMethodEvent *e, const std::function<void(QChar &)> &keyPress,
+                 const std::function<QString(const QString &)> &admit,
+                 const std::function<void(QInputMethodEvent *)> &base, const std::function<void()> &afterwards);
+
+// The edit's own context menu, popped up at 'globalPos': Qt's menu pastes past the byte limit. 'paste' is the
+// edit's limited paste; 'run' carries out every action, told whether the action changes the text.
+void PopupEditMenu(QLineEdit *edit, const QPoint &globalPos, bool editable, const std::function<void()> &paste,
+                   const std::function<void(const std::function<void()> &action, bool changes)> &run);
 
 } // namespace EntryKeys
