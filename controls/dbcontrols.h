@@ -82,10 +82,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    // Starts the record's edit (false: it may not be changed); the selection and the caret stay put.
+    bool StartEdit();
 
 private:
     void ApplyMask();
-    bool StartEdit();
     // Runs the platform's handling of a change and takes it back when it went past MaxLength.
     template <class F> void WithinLimit(F &&change);
 

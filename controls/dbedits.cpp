@@ -124,7 +124,7 @@ void THDBCustomEdit::PasteLimited()
     if (ReadOnly() || isReadOnly())
         return;
     QString clip = Big5::encodable(EntryKeys::ClipboardLine());
-    if (clip.isEmpty() || !StartEditKeepingSelection())
+    if (clip.isEmpty() || !StartEdit())
         return;
     if (const int room = Room(); room >= 0)
         clip = Big5::leftBytes(clip, room);
@@ -132,18 +132,6 @@ void THDBCustomEdit::PasteLimited()
         return;
     insert(clip);
     DataLink().Modified();
-}
-
-bool THDBCustomEdit::StartEditKeepingSelection()
-{
-    // Starting the edit shows the field again; the selection and the caret stay where the user put them.
-    const int pos = cursorPosition(), start = selectionStart(), length = selectionLength();
-    const bool may = EditCanModify();
-    if (start >= 0)
-        setSelection(start, length);
-    else
-        setCursorPosition(pos);
-    return may;
 }
 
 void THDBCustomEdit::inputMethodEvent(QInputMethodEvent *e)
@@ -232,7 +220,7 @@ void THDBCustomEdit::contextMenuEvent(QContextMenuEvent *e)
         EntryKeys::PopupEditMenu(
             this, e->globalPos(), !ReadOnly() && !isReadOnly(), [this] { PasteLimited(); },
             [this](const std::function<void()> &action, bool changes) {
-                if (changes && !StartEditKeepingSelection())
+                if (changes && !StartEdit())
                     return;
                 action();
                 if (changes)

@@ -58,7 +58,6 @@ private:
     void CharMessage(QKeyEvent *e, QChar key);
     void SkipAfterChar();
     void PasteLimited();
-    bool StartEditKeepingSelection();
     // Room left for typed text in Big5 bytes (the selection is replaced); -1 without a limit or under a mask.
     int Room() const;
 
