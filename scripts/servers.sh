@@ -35,11 +35,15 @@ as_server() {
   fi
 }
 
-# A loopback port nobody listens on right now.
+# A loopback port nobody listens on right now, below the system's range of ephemeral ports: a pooler the tests
+# stop and start again must find its port free, and a client's outgoing connection could take one from that range.
 free_port() {
-  local port tries=0
+  local port tries=0 low=32768 high span
+  read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  (( low > 11024 )) || die "the ephemeral port range starts too low for the test servers ($low)"
+  span=$(( low - 10000 ))
   while (( tries++ < 200 )); do
-    port=$(( 20000 + RANDOM % 40000 ))
+    port=$(( 10000 + RANDOM % span ))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return 0
