@@ -444,13 +444,13 @@ void TfmIntake::ImportClick()
         ShowError(IntakeText::NoImportRight());
         return;
     }
-    TFileDialogSpec spec;
-    spec.Title = IntakeText::ImportDialogTitle();
-    spec.Filter = IntakeText::FileFilter();
-    spec.DefaultExt = QStringLiteral("KDX");
-    spec.FileMustExist = true;
-    spec.PathMustExist = true;
-    const QStringList files = Dialogs().OpenFileNames(this, spec);
+    TFileDialogSpec request;
+    request.Title = IntakeText::ImportDialogTitle();
+    request.Filter = IntakeText::FileFilter();
+    request.DefaultExt = QStringLiteral("KDX");
+    request.FileMustExist = true;
+    request.PathMustExist = true;
+    const QStringList files = Dialogs().OpenFileNames(this, request);
     if (files.isEmpty())
         return;
     const TIntakeImportResult r = ImportFiles(files);
@@ -500,14 +500,14 @@ void TfmIntake::ExportClick()
         ShowError(IntakeText::NoRecord());
         return;
     }
-    TFileDialogSpec spec;
-    spec.Title = IntakeText::ExportDialogTitle();
-    spec.Filter = IntakeText::FileFilter();
-    spec.DefaultExt = QStringLiteral("KDX");
-    spec.FileName = QStringLiteral("%1.KDX").arg(entry.IntakeNo);
-    spec.OverwritePrompt = true;
-    spec.PathMustExist = true;
-    const QString file = Dialogs().SaveFileName(this, spec);
+    TFileDialogSpec request;
+    request.Title = IntakeText::ExportDialogTitle();
+    request.Filter = IntakeText::FileFilter();
+    request.DefaultExt = QStringLiteral("KDX");
+    request.FileName = QStringLiteral("%1.KDX").arg(entry.IntakeNo);
+    request.OverwritePrompt = true;
+    request.PathMustExist = true;
+    const QString file = Dialogs().SaveFileName(this, request);
     if (file.isEmpty())
         return;
     SaveApplyFile(file, entry.Application);

@@ -136,11 +136,11 @@ TEST(QtDialogs, FileDialogsSpeakChinese)
     QFile old(dir.filePath(QStringLiteral("TWRPT001.KDX")));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
-    TFileDialogSpec spec;
-    spec.Title = QStringLiteral("存入磁碟片");
-    spec.Filter = QStringLiteral("委託試驗申請書|*.KDX");
-    spec.InitialDir = dir.path();
-    spec.FileName = QStringLiteral("TWRPT000");
+    TFileDialogSpec request;
+    request.Title = QStringLiteral("存入磁碟片");
+    request.Filter = QStringLiteral("委託試驗申請書|*.KDX");
+    request.InitialDir = dir.path();
+    request.FileName = QStringLiteral("TWRPT000");
     const QStringList own{dir.path(), QStringLiteral("TWRPT000"), QStringLiteral("KDX")};
     const auto listed = [] {
         for (const QAbstractItemView *view : QApplication::activeModalWidget()->findChildren<QAbstractItemView *>())
@@ -155,7 +155,7 @@ TEST(QtDialogs, FileDialogsSpeakChinese)
             EXPECT_TRUE(QTest::qWaitFor(listed)) << "the folder's files are not listed";
             texts = TextsOf(d);
         });
-        save ? dialogs.SaveFileName(nullptr, spec) : dialogs.OpenFileName(nullptr, spec);
+        save ? dialogs.SaveFileName(nullptr, request) : dialogs.OpenFileName(nullptr, request);
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(EnglishIn(texts, own), QStringList()) << (save ? "save" : "open");
     }
