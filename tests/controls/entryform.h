@@ -1,6 +1,7 @@
 #pragma once
 // A small shown and active window for driving entry controls with real key and mouse events.
 
+#include <common/typing.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,12 +43,7 @@ public:
     static QWidget *Focus() { return QApplication::focusWidget(); }
 
     // Delivers text as an input method commits it (QTest::keyClicks cannot type Chinese).
-    static void Commit(QWidget *w, const QString &text)
-    {
-        QInputMethodEvent e;
-        e.setCommitString(text);
-        QApplication::sendEvent(w, &e);
-    }
+    static void Commit(QWidget *w, const QString &text) { CommitText(w, text); }
 
 private:
     std::unique_ptr<QWidget> FWindow;

@@ -7,6 +7,7 @@
 
 #include <remote/servers.h>
 
+#include <common/typing.h>
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <app/record/applyfile.h>
@@ -121,9 +122,7 @@ TEST_F(IntakeWindowPg, ImportsWhileServersStopFindsEveryOneAndDeletesWithItems)
         Key(Qt::Key_F5);
         auto *applicant = qobject_cast<QLineEdit *>(W->FieldControl(QStringLiteral("APPLNAME_CHI")));
         applicant->setFocus();
-        QInputMethodEvent e;
-        e.setCommitString(u8("申請人%1").arg(i));
-        QApplication::sendEvent(applicant, &e);
+        CommitText(applicant, u8("申請人%1").arg(i));
         Key(Qt::Key_F6);
         EXPECT_EQ(W->panMsg->Caption(), u8("查詢結果如下，共 1 筆")) << i;
         EXPECT_EQ(W->coreItems->DataSet()->RecordCount(), i + 1);

@@ -8,6 +8,7 @@
 
 #include <app/report/pdfwords.h>
 
+#include <common/typing.h>
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <app/record/applyfile.h>
@@ -117,20 +118,8 @@ protected:
     {
         QTest::keyClick(QApplication::focusWidget(), key, mods);
     }
-    static void Type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QInputMethodEvent e;
-        e.setCommitString(text);
-        QApplication::sendEvent(edit, &e);
-    }
-    static void Digits(QLineEdit *edit, const char *digits)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, digits);
-    }
+    static void Type(QLineEdit *edit, const QString &text) { TypeOver(edit, text); }
+    static void Digits(QLineEdit *edit, const char *digits) { DigitsOver(edit, digits); }
     QLineEdit *Edit(const char *key) const { return qobject_cast<QLineEdit *>(W->FieldControl(QString::fromLatin1(key))); }
     QString Shown(const char *key) const { return Edit(key)->text(); }
     QString Msg() const { return W->panMsg->Caption(); }

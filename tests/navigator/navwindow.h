@@ -3,6 +3,7 @@
 // fetched in packets of 5) with a detail core (the items of the current order), three data-bound edits, and
 // the window's key preview that hands every key to the bar first.
 
+#include <common/typing.h>
 #include <common/clientcore.h>
 
 #include <controls/dbcontrols.h>
@@ -138,14 +139,7 @@ public:
         QTest::keyClick(QApplication::focusWidget(), key, mods);
     }
     // Focuses the edit, selects its text and types over it (Chinese as an input method commits it).
-    static void Type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QInputMethodEvent e;
-        e.setCommitString(text);
-        QApplication::sendEvent(edit, &e);
-    }
+    static void Type(QLineEdit *edit, const QString &text) { TypeOver(edit, text); }
     QString Name() const { return M.Query()->FieldByName(QStringLiteral("NAME"))->AsString(); }
     bool Enabled(TButtonID id) const { return NAV->Buttons(id)->isEnabled(); }
 

@@ -6,6 +6,7 @@
 
 #include <remote/servers.h>
 
+#include <common/typing.h>
 #include <common/printers.h>
 #include <common/testdialogs.h>
 #include <controls/ctrlgrid.h>
@@ -164,20 +165,8 @@ protected:
     {
         QTest::keyClick(QApplication::focusWidget(), key, mods);
     }
-    static void Type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QInputMethodEvent e;
-        e.setCommitString(text);
-        QApplication::sendEvent(edit, &e);
-    }
-    static void Digits(QLineEdit *edit, const char *digits)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, digits);
-    }
+    static void Type(QLineEdit *edit, const QString &text) { TypeOver(edit, text); }
+    static void Digits(QLineEdit *edit, const char *digits) { DigitsOver(edit, digits); }
     QString Msg() const { return W->panMsg->Caption(); }
     QString Mode() const { return W->panDBMode->Caption(); }
     TField *F(const char *name) const { return W->Core->DataSet()->FieldByName(QString::fromLatin1(name)); }
