@@ -226,6 +226,11 @@ bool THDBCustomCtrlGrid::eventFilter(QObject *watched, QEvent *event)
 void THDBCustomCtrlGrid::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
+    Guarded(this, [&] { PaintOtherRecords(); });
+}
+
+void THDBCustomCtrlGrid::PaintOtherRecords()
+{
     TDataSet *ds = FDataLink.DataSet();
     if (!ds || !ds->Active())
         return;
@@ -270,7 +275,7 @@ void THDBCustomCtrlGrid::paintEvent(QPaintEvent *event)
 void THDBCustomCtrlGrid::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    Arrange();
+    Guarded(this, [this] { Arrange(); });
 }
 
 void THDBCustomCtrlGrid::mousePressEvent(QMouseEvent *event)
