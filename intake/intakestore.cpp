@@ -171,27 +171,41 @@ QList<TProviderRow> TIntakeStore::ItemRows(const TApplyRecord &Application, qint
 
 void TIntakeStore::Import(const TApplyRecord &Application, qint64 IntakeNo, const QDate &IntakeDate)
 {
-    const TProviderRow master = MasterRow(Application, IntakeNo, IntakeDate);
-    QList<TRecordUpdate> items;
-    for (const TProviderRow &row : ItemRows(Application, IntakeNo))
-        items.append({ukInsert, {}, row});
+    QList<TIntakeImport> one{{Application, IntakeNo}};
+    ImportAll(one, IntakeDate);
+    const TIntakeImport &r = one.constFirst();
+    if (r.Outcome == TIntakeImport::Refused)
+        throw EIntakeRefused(r.Message);
+    if (r.Outcome == TIntakeImport::Failed)
+        throw ERemoteError(r.Message);
+}
 
-    FSession.StartTrans();
-    try {
-        QList<TReconcileError> errors;
-        // No refusal is allowed: one is the whole application's.
-        if (FSession.GetProvider(kIntakeTable)->ApplyUpdates(FMasterFields, {{ukInsert, {}, master}}, 0, errors) > 0)
-            throw EIntakeRefused(refusal(errors.constFirst(), IntakeNo, true));
-        if (!items.isEmpty() && FSession.GetProvider(kIntakeItemTable)->ApplyUpdates(FItemFields, items, 0, errors) > 0)
-            throw EIntakeRefused(refusal(errors.constFirst(), IntakeNo, false));
-        FSession.CommitTrans();
-    } catch (...) {
+void TIntakeStore::ImportAll(QList<TIntakeImport> &Imports, const QDate &IntakeDate)
+{
+    // The application before its items, in one transaction; a refusal is the whole application's.
+    QList<QList<TTableChanges>> saves;
+    QList<qsizetype> sent;
+    for (qsizetype i = 0; i < Imports.size(); ++i) {
+        TIntakeImport &im = Imports[i];
         try {
-            if (FSession.GetInTrans())
-                FSession.RollbackTrans();
-        } catch (...) {
+            QList<TRecordUpdate> items;
+            for (const TProviderRow &row : ItemRows(im.Application, im.IntakeNo))
+                items.append({ukInsert, {}, row});
+            saves.append({{kIntakeTable, FMasterFields, {{ukInsert, {}, MasterRow(im.Application, im.IntakeNo, IntakeDate)}}},
+                          {kIntakeItemTable, FItemFields, std::move(items)}});
+            sent.append(i);
+        } catch (const EIntakeRefused &e) {
+            im.Outcome = TIntakeImport::Refused;
+            im.Message = e.Message();
         }
-        throw;
+    }
+    const QList<TSaveResult> results = FSession.ApplyTransactions(saves);
+    for (qsizetype k = 0; k < sent.size() && k < results.size(); ++k) {
+        TIntakeImport &im = Imports[sent[k]];
+        const TSaveResult &r = results[k];
+        im.Outcome = r.Kind == srDone ? TIntakeImport::Imported : r.Kind == srRefused ? TIntakeImport::Refused : TIntakeImport::Failed;
+        im.Message = r.Kind == srRefused ? refusal(r.Refused.constFirst().Error, im.IntakeNo, r.Refused.constFirst().Table == 0)
+                                          : r.Kind == srFailed ? r.Message : QString();
     }
 }
 

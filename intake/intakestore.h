@@ -35,6 +35,16 @@ struct TIntakeEntry
     TApplyRecord Application;
 };
 
+// One application of a batch import and how it went: Imported, or refused by its values or by the server
+// (Refused, nothing written), or failed (Message; when the server was lost meanwhile it may have arrived).
+struct TIntakeImport
+{
+    TApplyRecord Application;
+    qint64 IntakeNo = 0;
+    enum TOutcome { Imported, Refused, Failed } Outcome = Failed;
+    QString Message;
+};
+
 class TIntakeStore
 {
 public:
@@ -51,6 +61,9 @@ public:
     // A number already in the table is refused by the table's key (EIntakeRefused), never merged; any other
     // failure is rolled back and raised.
     void Import(const TApplyRecord &Application, qint64 IntakeNo, const QDate &IntakeDate = QDate::currentDate());
+    // Each application as Import stores it, each in a transaction of its own, the server sent all of them before
+    // it is waited for; each one's outcome is set. Raises only when the store cannot be used at all.
+    void ImportAll(QList<TIntakeImport> &Imports, const QDate &IntakeDate = QDate::currentDate());
 
     // The application received under IntakeNo; false when there is none.
     bool Export(qint64 IntakeNo, TIntakeEntry &Entry);

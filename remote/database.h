@@ -21,9 +21,44 @@ public:
     virtual bool GetInTrans() = 0;
 };
 
+// The changes of one table in a save of several tables.
+struct TTableChanges
+{
+    QString ProviderName;
+    QList<TProviderField> Fields;
+    QList<TRecordUpdate> Delta;
+};
+
+// A record refused in a save of several tables: the table's place in the save, and the record's refusal.
+struct TTableRefusal
+{
+    int Table = -1;
+    TReconcileError Error;
+};
+
+// The outcome of one save among several: written; refused (nothing of it written, the refusals by table and
+// record); or failed with Message (not written as far as the session knows; when the connection is lost
+// meanwhile, the caller cannot tell whether it arrived).
+enum TSaveResultKind { srDone, srRefused, srFailed };
+struct TSaveResult
+{
+    TSaveResultKind Kind = srDone;
+    QList<TTableRefusal> Refused;
+    QString Message;
+};
+
 class TServerSession : public IDataBase
 {
 public:
+    // Applies the tables' changes in their order in one transaction of its own: committed when no record is
+    // refused, else rolled back whole and the refusals returned (the first one at least, by table and record).
+    // Any other failure rolls back and raises ERemoteError. Raises when a transaction is already open. A server
+    // may send the whole save at once; the result is the same as applying the tables one by one.
+    virtual QList<TTableRefusal> ApplyTransaction(const QList<TTableChanges> &Changes);
+    // Several saves in their order, each as ApplyTransaction applies it, in a transaction of its own: a save
+    // refused or failed leaves the others as they go. A server may send them all before it reads the outcomes.
+    virtual QList<TSaveResult> ApplyTransactions(const QList<QList<TTableChanges>> &Saves);
+
     // The name the server gives itself; empty when it has none (the caller then shows the computer name).
     virtual QString GetServerName() = 0;
     // The provider of that name, made on first use and owned by the session. The name is the table its changes

@@ -62,6 +62,17 @@ struct TPgTable
     bool HasKey() const;
 };
 
+// One statement of a save, with its values.
+struct TPgStatement
+{
+    QByteArray Sql;
+    std::vector<TPgParam> Params;
+    bool Updating = false;    // a unique violation reads as one on update
+    bool CheckRows = false;   // no row matched: changed or deleted meanwhile
+    // An insert: the text before its values and each value's type, so that inserts alike go as one statement.
+    QString InsertHead;
+    QStringList InsertTypes;
+};
 
 class TPgCursor : public IProviderCursor
 {
@@ -99,9 +110,17 @@ public:
                      QList<TReconcileError> &errors) override;
     QVariant DataRequest(const QVariant &data) override;
     void Detach() { FSession = nullptr; }
+    // The statements of a change log against the table as last read (read again when a field is unknown to it);
+    // entries that change nothing stay empty. Raises ERemoteError for a table that cannot take the changes.
+    void Statements(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta,
+                    std::vector<std::optional<TPgStatement>> &stmts);
 
 private:
     TPgSession &Session() const;
+    // The fields' names; forgets the table read when it does not know one of them.
+    QStringList Mapping(const QList<TProviderField> &fields);
+    void Build(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, const QStringList &names,
+               std::vector<std::optional<TPgStatement>> &stmts, bool &fresh);
     const TPgTable *Table();   // null when the name is no table
 
     TPgSession *FSession;

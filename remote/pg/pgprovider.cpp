@@ -51,16 +51,7 @@ bool splitName(const QString &name, QStringList &parts)
     return parts.size() <= 2;
 }
 
-struct TStatement
-{
-    QByteArray Sql;
-    std::vector<TPgParam> Params;
-    bool Updating = false;    // a unique violation reads as one on update
-    bool CheckRows = false;   // no row matched: changed or deleted meanwhile
-    // An insert: the text before its values and each value's type, so that inserts alike go as one statement.
-    QString InsertHead;
-    QStringList InsertTypes;
-};
+using TStatement = TPgStatement;
 
 // Runs of inserts into the same columns as one statement each: a server executes one statement of many rows
 // far faster than as many statements. Everything else stays as it is.
@@ -181,7 +172,8 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
         if (st == PGRES_PIPELINE_ABORTED)
             return;
         if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
-            if (p.Kind == pkPrepare || p.Kind == pkPlain) {
+            // An error at the sync is the implicit transaction's commit failing (a deferred key).
+            if (p.Kind == pkPrepare || p.Kind == pkPlain || p.Kind == pkSync) {
                 if (hardError.isEmpty())
                     hardError = s.ErrorText(r);
             } else if (failedAt < 0) {
@@ -474,19 +466,11 @@ std::unique_ptr<IProviderCursor> TPgProvider::Open(const QString &sql, const TPr
     return cursor;
 }
 
-int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
-                              QList<TReconcileError> &errors)
+QStringList TPgProvider::Mapping(const QList<TProviderField> &fields)
 {
-    TPgSession &s = Session();
-    if (delta.isEmpty())
-        return 0;
-    s.Settle();
-    if (FName.trimmed().isEmpty())
-        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
     // The catalog read at the last save serves while it knows every field; a field it does not know (a column
     // added since) reads it again, and so does a statement the server refuses for a column or type it does not
     // have (a column dropped or changed since).
-    bool fresh = false;
     QStringList names;
     names.reserve(fields.size());
     for (const TProviderField &f : fields)
@@ -504,123 +488,141 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
     } else if (!sameFields) {
         FTableRead = false;
     }
+    return names;
+}
+
+void TPgProvider::Build(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, const QStringList &names,
+                        std::vector<std::optional<TPgStatement>> &stmts, bool &fresh)
+{
     const qsizetype nf = fields.size();
-    std::vector<std::optional<TStatement>> stmts;
-    const auto build = [&] {
-        if (!FTableRead) {
-            FTable.reset();
-            fresh = true;
-        }
-        const TPgTable *t = Table();
-        if (!t)
-            throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
-        if (!t->HasKey())
-            throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
+    if (!FTableRead) {
+        FTable.reset();
+        fresh = true;
+    }
+    const TPgTable *t = Table();
+    if (!t)
+        throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
+    if (!t->HasKey())
+        throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
 
-        // The table column of each field (-1: not in the table, e.g. computed by the statement); the fields of
-        // the last save against the same reading of the table map as they did.
-        std::vector<int> colOf(size_t(fields.size()), -1);
-        if (FMappedGeneration == FTableGeneration && names == FMappedNames) {
-            colOf = FMappedColumns;
+    // The table column of each field (-1: not in the table, e.g. computed by the statement); the fields of
+    // the last save against the same reading of the table map as they did.
+    std::vector<int> colOf(size_t(fields.size()), -1);
+    if (FMappedGeneration == FTableGeneration && names == FMappedNames) {
+        colOf = FMappedColumns;
+    } else {
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            int exact = -1, folded = -1, foldedCount = 0;
+            for (qsizetype k = 0; k < t->Columns.size(); ++k) {
+                if (t->Columns[k].Name == fields[f].Name)
+                    exact = int(k);
+                else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
+                    folded = int(k), ++foldedCount;
+            }
+            colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
+        }
+        FMappedNames = names;
+        FMappedColumns = colOf;
+        FMappedGeneration = FTableGeneration;
+        FInserts.clear();
+    }
+    for (const TPgColumn &c : t->Columns)
+        if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
+            throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, c.Name));
+
+    stmts.clear();
+    stmts.resize(size_t(delta.size()));
+    for (qsizetype i = 0; i < delta.size(); ++i) {
+        const TRecordUpdate &u = delta[i];
+        const bool needOld = u.Kind != ukInsert, needNew = u.Kind != ukDelete;
+        if ((needOld && u.Original.size() != nf) || (needNew && u.Current.size() != nf))
+            throw ERemoteError(QStringLiteral("異動記錄 %1 的欄位數與資料不符").arg(i + 1));
+        TParamList params;
+        QString sql;
+        auto where = [&] {
+            QStringList conds;
+            for (qsizetype f = 0; f < nf; ++f) {
+                const int k = colOf[size_t(f)];
+                if (k < 0)
+                    continue;
+                const TPgColumn &c = t->Columns[k];
+                const QString cond = c.InKey ? quoteIdent(c.Name) + QStringLiteral(" = ") + params.Add(u.Original[f], c.TypeName)
+                                             : matchCondition(c, u.Original[f], params);
+                if (!cond.isEmpty())
+                    conds << cond;
+            }
+            return conds.join(QStringLiteral(" AND "));
+        };
+        TStatement st;
+        if (u.Kind == ukInsert) {
+            // The text depends only on which columns get a value: made once for each such set.
+            QByteArray key;
+            for (qsizetype f = 0; f < nf; ++f) {
+                const int k = colOf[size_t(f)];
+                const QVariant &v = u.Current[f];
+                if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || !v.isValid() || v.isNull())
+                    continue;
+                key.append(reinterpret_cast<const char *>(&k), sizeof k);
+                params.Push(v);
+            }
+            auto made = FInserts.constFind(key);
+            if (made == FInserts.cend()) {
+                TInsertText text;
+                QStringList cols, vals;
+                for (qsizetype at = 0; at + qsizetype(sizeof(int)) <= key.size(); at += sizeof(int)) {
+                    int k;
+                    std::memcpy(&k, key.constData() + at, sizeof k);
+                    cols << quoteIdent(t->Columns[k].Name);
+                    vals << QStringLiteral("$%1::%2").arg(vals.size() + 1).arg(t->Columns[k].TypeName);
+                    text.Types << t->Columns[k].TypeName;
+                }
+                if (!cols.isEmpty())
+                    text.Head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->Quoted, cols.join(QLatin1Char(',')));
+                text.Sql = (cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
+                                           : text.Head + QLatin1Char('(') + vals.join(QLatin1Char(',')) + QLatin1Char(')'))
+                               .toUtf8();
+                made = FInserts.insert(key, text);
+            }
+            st.InsertHead = made->Head;
+            st.InsertTypes = made->Types;
+            st.Sql = made->Sql;
+        } else if (u.Kind == ukModify) {
+            QStringList sets;
+            for (qsizetype f = 0; f < nf; ++f) {
+                const int k = colOf[size_t(f)];
+                if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || sameValue(u.Current[f], u.Original[f]))
+                    continue;
+                sets << quoteIdent(t->Columns[k].Name) + QStringLiteral(" = ") + params.Add(u.Current[f], t->Columns[k].TypeName);
+            }
+            if (sets.isEmpty())
+                continue;   // nothing changed that the table holds
+            sql = QStringLiteral("UPDATE %1 SET %2").arg(t->Quoted, sets.join(QLatin1Char(',')));
+            sql += QStringLiteral(" WHERE ") + where();
+            st.Updating = st.CheckRows = true;
         } else {
-            for (qsizetype f = 0; f < fields.size(); ++f) {
-                int exact = -1, folded = -1, foldedCount = 0;
-                for (qsizetype k = 0; k < t->Columns.size(); ++k) {
-                    if (t->Columns[k].Name == fields[f].Name)
-                        exact = int(k);
-                    else if (t->Columns[k].Name.compare(fields[f].Name, Qt::CaseInsensitive) == 0)
-                        folded = int(k), ++foldedCount;
-                }
-                colOf[size_t(f)] = exact >= 0 ? exact : foldedCount == 1 ? folded : -1;
-            }
-            FMappedNames = names;
-            FMappedColumns = colOf;
-            FMappedGeneration = FTableGeneration;
-            FInserts.clear();
+            sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(t->Quoted) + where();
+            st.CheckRows = true;
         }
-        for (const TPgColumn &c : t->Columns)
-            if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
-                throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, c.Name));
+        if (u.Kind != ukInsert)
+            st.Sql = sql.toUtf8();
+        st.Params = params.Take();
+        stmts[size_t(i)] = std::move(st);
+    }
+}
 
-        stmts.clear();
-        stmts.resize(size_t(delta.size()));
-        for (qsizetype i = 0; i < delta.size(); ++i) {
-            const TRecordUpdate &u = delta[i];
-            const bool needOld = u.Kind != ukInsert, needNew = u.Kind != ukDelete;
-            if ((needOld && u.Original.size() != nf) || (needNew && u.Current.size() != nf))
-                throw ERemoteError(QStringLiteral("異動記錄 %1 的欄位數與資料不符").arg(i + 1));
-            TParamList params;
-            QString sql;
-            auto where = [&] {
-                QStringList conds;
-                for (qsizetype f = 0; f < nf; ++f) {
-                    const int k = colOf[size_t(f)];
-                    if (k < 0)
-                        continue;
-                    const TPgColumn &c = t->Columns[k];
-                    const QString cond = c.InKey ? quoteIdent(c.Name) + QStringLiteral(" = ") + params.Add(u.Original[f], c.TypeName)
-                                                 : matchCondition(c, u.Original[f], params);
-                    if (!cond.isEmpty())
-                        conds << cond;
-                }
-                return conds.join(QStringLiteral(" AND "));
-            };
-            TStatement st;
-            if (u.Kind == ukInsert) {
-                // The text depends only on which columns get a value: made once for each such set.
-                QByteArray key;
-                for (qsizetype f = 0; f < nf; ++f) {
-                    const int k = colOf[size_t(f)];
-                    const QVariant &v = u.Current[f];
-                    if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || !v.isValid() || v.isNull())
-                        continue;
-                    key.append(reinterpret_cast<const char *>(&k), sizeof k);
-                    params.Push(v);
-                }
-                auto made = FInserts.constFind(key);
-                if (made == FInserts.cend()) {
-                    TInsertText text;
-                    QStringList cols, vals;
-                    for (qsizetype at = 0; at + qsizetype(sizeof(int)) <= key.size(); at += sizeof(int)) {
-                        int k;
-                        std::memcpy(&k, key.constData() + at, sizeof k);
-                        cols << quoteIdent(t->Columns[k].Name);
-                        vals << QStringLiteral("$%1::%2").arg(vals.size() + 1).arg(t->Columns[k].TypeName);
-                        text.Types << t->Columns[k].TypeName;
-                    }
-                    if (!cols.isEmpty())
-                        text.Head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->Quoted, cols.join(QLatin1Char(',')));
-                    text.Sql = (cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->Quoted)
-                                               : text.Head + QLatin1Char('(') + vals.join(QLatin1Char(',')) + QLatin1Char(')'))
-                                   .toUtf8();
-                    made = FInserts.insert(key, text);
-                }
-                st.InsertHead = made->Head;
-                st.InsertTypes = made->Types;
-                st.Sql = made->Sql;
-            } else if (u.Kind == ukModify) {
-                QStringList sets;
-                for (qsizetype f = 0; f < nf; ++f) {
-                    const int k = colOf[size_t(f)];
-                    if (k < 0 || t->Columns[k].Generated || fields[f].ReadOnly || sameValue(u.Current[f], u.Original[f]))
-                        continue;
-                    sets << quoteIdent(t->Columns[k].Name) + QStringLiteral(" = ") + params.Add(u.Current[f], t->Columns[k].TypeName);
-                }
-                if (sets.isEmpty())
-                    continue;   // nothing changed that the table holds
-                sql = QStringLiteral("UPDATE %1 SET %2").arg(t->Quoted, sets.join(QLatin1Char(',')));
-                sql += QStringLiteral(" WHERE ") + where();
-                st.Updating = st.CheckRows = true;
-            } else {
-                sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(t->Quoted) + where();
-                st.CheckRows = true;
-            }
-            if (u.Kind != ukInsert)
-                st.Sql = sql.toUtf8();
-            st.Params = params.Take();
-            stmts[size_t(i)] = std::move(st);
-        }
-    };
+int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                              QList<TReconcileError> &errors)
+{
+    TPgSession &s = Session();
+    if (delta.isEmpty())
+        return 0;
+    s.Settle();
+    if (FName.trimmed().isEmpty())
+        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    const QStringList names = Mapping(fields);
+    bool fresh = false;
+    std::vector<std::optional<TStatement>> stmts;
+    const auto build = [&] { Build(fields, delta, names, stmts, fresh); };
     build();
     bool checkRows = false;
     for (const std::optional<TStatement> &st : stmts)
@@ -718,4 +720,282 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
         }
         throw;
     }
+}
+
+void TPgProvider::Statements(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta,
+                             std::vector<std::optional<TPgStatement>> &stmts)
+{
+    Session().Settle();
+    if (FName.trimmed().isEmpty())
+        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    bool fresh = false;
+    Build(fields, delta, Mapping(fields), stmts, fresh);
+}
+
+namespace {
+
+// The outcome of one save sent among several: Failed the index of its statement the server refused (Failure its
+// code and message), or Error a failure of its own (its commit at the sync, a statement prepared for it alone).
+struct TSaveRun
+{
+    int Failed = -1;
+    TReconcileError Failure;
+    QString Error;
+    bool Synced = false;   // its outcome is known
+};
+
+// Sends the saves in one pipeline, each save's statements up to a sync of its own: each is one implicit
+// transaction of the server, committed at its sync and undone whole by any error in it, the saves after it going
+// on. Texts not yet kept prepared go first, in a part of their own. Raises ERemoteError when the connection
+// fails (runs then tell what was learnt before) or the texts cannot be prepared (nothing of the saves ran).
+void runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves, std::vector<TSaveRun> &runs)
+{
+    PGconn *c = s.Conn();
+    runs.assign(saves.size(), TSaveRun{});
+    if (!PQenterPipelineMode(c) || PQsetnonblocking(c, 1) != 0)
+        throw ERemoteError(s.ErrorText(nullptr));
+    enum TPendingKind { pkPrepare, pkExec, pkSync };
+    struct TPending
+    {
+        int Save;   // -1: the part of the prepares
+        int Index;
+        TPendingKind Kind;
+        QByteArray Sql, Name;   // a prepare: the text and the name the session keeps it under (empty: unnamed)
+    };
+    std::deque<TPending> pending;
+    QString prepareError;
+
+    auto handle = [&](PGresult *r, const TPending &p) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_ABORTED)
+            return;
+        if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
+            if (p.Save < 0) {
+                if (prepareError.isEmpty())
+                    prepareError = s.ErrorText(r);
+                return;
+            }
+            TSaveRun &run = runs[size_t(p.Save)];
+            if (run.Failed >= 0 || !run.Error.isEmpty())
+                return;
+            if (p.Kind == pkExec) {
+                run.Failed = p.Index;
+                run.Failure = {p.Index, PgErrorCode(PQresultErrorField(r, PG_DIAG_SQLSTATE), false), s.ErrorText(r)};
+            } else {
+                run.Error = s.ErrorText(r);
+            }
+            return;
+        }
+        if (p.Kind == pkPrepare && !p.Name.isEmpty())
+            s.Prepared(p.Sql, p.Name);
+    };
+    auto readReady = [&] {
+        if (!PQconsumeInput(c))
+            throw ERemoteError(s.ErrorText(nullptr));
+        while (!pending.empty() && !PQisBusy(c)) {
+            PGresult *r = PQgetResult(c);
+            const TPending &front = pending.front();
+            if (!r) {
+                if (front.Kind == pkSync)   // only a broken connection ends a pipeline before its sync
+                    throw ERemoteError(s.ErrorText(nullptr));
+                pending.pop_front();
+                continue;
+            }
+            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                if (front.Save >= 0)
+                    runs[size_t(front.Save)].Synced = true;
+                PQclear(r);
+                pending.pop_front();
+                continue;
+            }
+            handle(r, front);
+            PQclear(r);
+        }
+    };
+    auto pump = [&](bool untilDone) {
+        for (;;) {
+            const int f = PQflush(c);
+            if (f < 0)
+                throw ERemoteError(s.ErrorText(nullptr));
+            readReady();
+            if (f == 0 && (!untilDone || pending.empty()))
+                return;
+            pollfd fd{PQsocket(c), short(POLLIN | (f ? POLLOUT : 0)), 0};
+            if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
+                throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
+        }
+    };
+    const auto sync = [&](int save) {
+        if (!PQpipelineSync(c))
+            throw ERemoteError(s.ErrorText(nullptr));
+        pending.push_back({save, -1, pkSync, {}, {}});
+    };
+
+    try {
+        // The texts the saves share are prepared once and kept by the session; a prepare failing in a save's own
+        // part would leave the saves after it without their statement.
+        QHash<QByteArray, QByteArray> names;
+        for (const std::vector<TPgStatement> &save : saves)
+            for (const TPgStatement &st : save) {
+                if (names.contains(st.Sql))
+                    continue;
+                QByteArray name = s.PreparedName(st.Sql);
+                if (name.isEmpty()) {
+                    name = s.NewPreparedName();
+                    if (name.isEmpty())
+                        continue;   // prepared unnamed in each save
+                    if (!PQsendPrepare(c, name.constData(), st.Sql.constData(), int(st.Params.size()), nullptr))
+                        throw ERemoteError(s.ErrorText(nullptr));
+                    pending.push_back({-1, -1, pkPrepare, st.Sql, name});
+                }
+                names.insert(st.Sql, name);
+            }
+        if (!pending.empty()) {
+            sync(-1);
+            pump(true);
+            if (!prepareError.isEmpty())
+                throw ERemoteError(prepareError);
+        }
+        std::vector<const char *> values;
+        std::vector<int> lengths, formats;
+        for (size_t k = 0; k < saves.size(); ++k) {
+            for (size_t i = 0; i < saves[k].size(); ++i) {
+                const TPgStatement &st = saves[k][i];
+                const int n = int(st.Params.size());
+                QByteArray name = names.value(st.Sql);
+                if (name.isEmpty()) {
+                    if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
+                        throw ERemoteError(s.ErrorText(nullptr));
+                    pending.push_back({int(k), int(i), pkPrepare, {}, {}});
+                }
+                values.resize(size_t(n));
+                lengths.resize(size_t(n));
+                formats.resize(size_t(n));
+                for (int j = 0; j < n; ++j) {
+                    const TPgParam &p = st.Params[size_t(j)];
+                    values[size_t(j)] = p.Null ? nullptr : p.Data.constData();
+                    lengths[size_t(j)] = int(p.Data.size());
+                    formats[size_t(j)] = p.Binary ? 1 : 0;
+                }
+                if (!PQsendQueryPrepared(c, name.constData(), n, values.data(), lengths.data(), formats.data(), 0))
+                    throw ERemoteError(s.ErrorText(nullptr));
+                pending.push_back({int(k), int(i), pkExec, {}, {}});
+            }
+            // The save goes out with its sync while the next is made; outcomes are read as they come, so that
+            // neither side's socket buffer fills while the other waits.
+            sync(int(k));
+            pump(false);
+        }
+        pump(true);
+    } catch (...) {
+        PQsetnonblocking(c, 0);
+        if (PQstatus(c) == CONNECTION_OK && (pending.empty() || pending.back().Kind != pkSync))
+            PQpipelineSync(c);
+        while (PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c)) {
+            PGresult *r = PQgetResult(c);
+            if (!r)
+                continue;
+            PQclear(r);
+        }
+        throw;
+    }
+    PQsetnonblocking(c, 0);
+    PQexitPipelineMode(c);
+}
+
+} // namespace
+
+QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges>> &Saves)
+{
+    Settle();
+    if (GetInTrans())
+        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    QList<TSaveResult> results(Saves.size());
+    // The saves sent together, by their place; a save whose records must be found (an update or delete no row
+    // matched undoes it) is applied on its own, as is one whose statements cannot be made here.
+    std::vector<std::vector<TPgStatement>> batch;
+    std::vector<qsizetype> at;
+    std::vector<qsizetype> alone;
+    for (qsizetype k = 0; k < Saves.size(); ++k) {
+        std::vector<TPgStatement> save;
+        bool checkRows = false;
+        try {
+            for (const TTableChanges &c : Saves[k]) {
+                if (c.Delta.isEmpty())
+                    continue;
+                std::vector<std::optional<TPgStatement>> stmts;
+                static_cast<TPgProvider *>(GetProvider(c.ProviderName))->Statements(c.Fields, c.Delta, stmts);
+                for (const std::optional<TPgStatement> &st : stmts)
+                    checkRows = checkRows || (st && st->CheckRows);
+                for (std::optional<TPgStatement> &st : joinInserts(stmts))
+                    if (st)
+                        save.push_back(std::move(*st));
+            }
+        } catch (const ERemoteError &e) {
+            results[k].Kind = srFailed;
+            results[k].Message = e.Message();
+            continue;
+        }
+        if (checkRows) {
+            alone.push_back(k);
+        } else if (!save.empty()) {
+            batch.push_back(std::move(save));
+            at.push_back(k);
+        }
+    }
+    std::vector<TSaveRun> runs;
+    if (!batch.empty()) {
+        try {
+            runSaves(*this, batch, runs);
+        } catch (const ERemoteError &e) {
+            if (PQstatus(FConn) != CONNECTION_OK) {
+                // What the server answered before the connection failed stands; the rest is not known.
+                for (size_t b = 0; b < batch.size(); ++b) {
+                    TSaveResult &r = results[at[b]];
+                    const TSaveRun *run = b < runs.size() ? &runs[b] : nullptr;
+                    if (run && run->Synced && run->Failed < 0 && run->Error.isEmpty())
+                        continue;
+                    r.Kind = srFailed;
+                    r.Message = run && run->Synced && !run->Error.isEmpty() ? run->Error : e.Message();
+                }
+                for (qsizetype k : alone) {
+                    results[k].Kind = srFailed;
+                    results[k].Message = e.Message();
+                }
+                return results;
+            }
+            // The texts could not be prepared (a table changed since it was read): each save on its own.
+            runs.clear();
+            for (qsizetype k : at)
+                alone.push_back(k);
+            std::sort(alone.begin(), alone.end());
+        }
+    }
+    for (size_t b = 0; b < runs.size(); ++b) {
+        TSaveResult &r = results[at[b]];
+        if (runs[b].Failed >= 0) {
+            alone.push_back(at[b]);   // applied again table by table, which names the records refused
+        } else if (!runs[b].Error.isEmpty()) {
+            r.Kind = srFailed;
+            r.Message = runs[b].Error;
+        }
+    }
+    for (qsizetype k : alone) {
+        try {
+            results[k].Refused = TServerSession::ApplyTransaction(Saves[k]);
+            results[k].Kind = results[k].Refused.isEmpty() ? srDone : srRefused;
+        } catch (const ERemoteError &e) {
+            results[k].Kind = srFailed;
+            results[k].Message = e.Message();
+        }
+    }
+    return results;
+}
+
+QList<TTableRefusal> TPgSession::ApplyTransaction(const QList<TTableChanges> &Changes)
+{
+    const TSaveResult r = ApplyTransactions({Changes}).constFirst();
+    if (r.Kind == srFailed)
+        throw ERemoteError(r.Message);
+    return r.Refused;
 }

@@ -36,6 +36,10 @@ public:
     bool GetInTrans() override;
     QString GetServerName() override;
     IDataProvider *GetProvider(const QString &ProviderName) override;
+    // The saves in one pipeline, each save one transaction of the server's: one wait for all. A save refused is
+    // undone and applied again table by table, which names exactly the records refused.
+    QList<TTableRefusal> ApplyTransaction(const QList<TTableChanges> &Changes) override;
+    QList<TSaveResult> ApplyTransactions(const QList<QList<TTableChanges>> &Saves) override;
 
     // ---- for the provider and its cursors ----
     pg_conn *Conn() const { return FConn; }

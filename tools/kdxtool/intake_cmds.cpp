@@ -107,58 +107,94 @@ int cmdImport(const QStringList &argsIn)
         return usage("import [--test] FILE.KDX...");
     TIntakeRun run(test);
     QList<qint64> numbers;   // reserved and not yet used
-    bool all = true;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString &file = files[i];
-        const auto refused = [&](const QString &reason) {
-            out(file + QLatin1Char('\t') + QStringLiteral("refused: ") + oneLine(reason) + QLatin1Char('\n'));
-            all = false;
-        };
-        TApplyRecord a;
-        const TLoadResult loaded = LoadApplyFile(file, a);
-        if (loaded.Outcome == loRefused) {
-            refused(VersionMismatchMessage());
-            continue;
-        }
-        if (loaded.Outcome == loStopped) {
-            refused(QStringLiteral("讀取未完成: %1 的值無法使用").arg(loaded.StoppedKey));
-            continue;
-        }
-        // One try, and a second on the next server when the connection was lost: a number whose import did
-        // reach the server is found there and reported, never imported twice.
-        std::optional<qint64> number;
+    const auto takeNumber = [&](TIntakeStore &store, qsizetype from) {
+        if (numbers.isEmpty())
+            numbers = store.ReserveNumbers(int(qMin<qsizetype>(files.size() - from, 100)));
+        return numbers.takeFirst();
+    };
+    // One file on its own: one try, and a second on the next server when the connection was lost; a number
+    // whose import did reach the server is found there and reported, never imported twice. Empty when imported.
+    const auto importOne = [&](const TApplyRecord &a, std::optional<qint64> &number, qsizetype at) {
         QString failure;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 TIntakeStore &store = run.Store();
                 if (number) {
                     TIntakeEntry there;
-                    if (store.Export(*number, there)) {
-                        failure.clear();
-                        break;
-                    }
-                }
-                if (!number) {
-                    if (numbers.isEmpty())
-                        numbers = store.ReserveNumbers(int(qMin<qsizetype>(files.size() - i, 100)));
-                    number = numbers.takeFirst();
+                    if (store.Export(*number, there))
+                        return QString();
+                } else {
+                    number = takeNumber(store, at);
                 }
                 store.Import(a, *number);
-                failure.clear();
-                break;
+                return QString();
             } catch (const EIntakeRefused &e) {
-                failure = e.Message();
-                break;
+                return e.Message();
             } catch (const Exception &e) {
                 failure = e.Message();
                 if (run.Alive())
                     break;
             }
         }
-        if (failure.isEmpty())
-            out(file + QLatin1Char('\t') + QString::number(*number) + QLatin1Char('\n'));
-        else
-            refused(failure);
+        return failure;
+    };
+
+    // Files go to the server a handful at a time, each in a transaction of its own, sent before the outcomes are
+    // read; the lines still come in the order given.
+    constexpr qsizetype kTogether = 16;
+    bool all = true;
+    for (qsizetype from = 0; from < files.size(); from += kTogether) {
+        const qsizetype to = qMin(files.size(), from + kTogether);
+        QStringList lines(to - from);
+        QList<TIntakeImport> batch;
+        QList<qsizetype> batchAt;
+        for (qsizetype i = from; i < to; ++i) {
+            TApplyRecord a;
+            const TLoadResult loaded = LoadApplyFile(files[i], a);
+            if (loaded.Outcome == loRefused)
+                lines[i - from] = QStringLiteral("refused: ") + oneLine(VersionMismatchMessage());
+            else if (loaded.Outcome == loStopped)
+                lines[i - from] = QStringLiteral("refused: ") + oneLine(QStringLiteral("讀取未完成: %1 的值無法使用").arg(loaded.StoppedKey));
+            else {
+                batch.append({std::move(a), 0});
+                batchAt.append(i);
+            }
+        }
+        bool together = !batch.isEmpty();
+        if (together) {
+            try {
+                TIntakeStore &store = run.Store();
+                for (qsizetype k = 0; k < batch.size(); ++k)
+                    batch[k].IntakeNo = takeNumber(store, batchAt[k]);
+                store.ImportAll(batch);
+            } catch (const Exception &) {
+                together = false;   // each file on its own says why
+            }
+        }
+        // A failure is a refusal while the server still answers; otherwise the file is tried again.
+        bool lost = false;
+        if (together)
+            for (const TIntakeImport &im : batch)
+                if (im.Outcome == TIntakeImport::Failed) {
+                    lost = !run.Alive();
+                    break;
+                }
+        for (qsizetype k = 0; k < batch.size(); ++k) {
+            TIntakeImport &im = batch[k];
+            QString failure;
+            std::optional<qint64> number;
+            if (im.IntakeNo)
+                number = im.IntakeNo;
+            if (!together || (im.Outcome == TIntakeImport::Failed && lost))
+                failure = importOne(im.Application, number, batchAt[k]);
+            else if (im.Outcome != TIntakeImport::Imported)
+                failure = im.Message;
+            lines[batchAt[k] - from] = failure.isEmpty() ? QString::number(*number) : QStringLiteral("refused: ") + oneLine(failure);
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            all = all && !lines[i - from].startsWith(QLatin1String("refused: "));
+            out(files[i] + QLatin1Char('\t') + lines[i - from] + QLatin1Char('\n'));
+        }
     }
     return all ? kExitOk : kExitError;
 }
