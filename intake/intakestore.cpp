@@ -176,7 +176,7 @@ void TIntakeStore::Import(const TApplyRecord &Application, qint64 IntakeNo, cons
     const TIntakeImport &r = one.constFirst();
     if (r.Outcome == TIntakeImport::Refused)
         throw EIntakeRefused(r.Message);
-    if (r.Outcome == TIntakeImport::Failed)
+    if (r.Outcome == TIntakeImport::Failed || r.Outcome == TIntakeImport::Unknown)
         throw ERemoteError(r.Message);
 }
 
@@ -203,9 +203,15 @@ void TIntakeStore::ImportAll(QList<TIntakeImport> &Imports, const QDate &IntakeD
     for (qsizetype k = 0; k < sent.size() && k < results.size(); ++k) {
         TIntakeImport &im = Imports[sent[k]];
         const TSaveResult &r = results[k];
-        im.Outcome = r.Kind == srDone ? TIntakeImport::Imported : r.Kind == srRefused ? TIntakeImport::Refused : TIntakeImport::Failed;
-        im.Message = r.Kind == srRefused ? refusal(r.Refused.constFirst().Error, im.IntakeNo, r.Refused.constFirst().Table == 0)
-                                          : r.Kind == srFailed ? r.Message : QString();
+        switch (r.Kind) {
+        case srDone: im.Outcome = TIntakeImport::Imported; break;
+        case srRefused:
+            im.Outcome = TIntakeImport::Refused;
+            im.Message = refusal(r.Refused.constFirst().Error, im.IntakeNo, r.Refused.constFirst().Table == 0);
+            break;
+        case srFailed: im.Outcome = TIntakeImport::Failed; im.Message = r.Message; break;
+        case srUnknown: im.Outcome = TIntakeImport::Unknown; im.Message = r.Message; break;
+        }
     }
 }
 

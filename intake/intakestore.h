@@ -35,13 +35,14 @@ struct TIntakeEntry
     TApplyRecord Application;
 };
 
-// One application of a batch import and how it went: Imported, or refused by its values or by the server
-// (Refused, nothing written), or failed (Message; when the server was lost meanwhile it may have arrived).
+// One application of a batch import and how it went: Imported; refused by its values or by the server
+// (Refused, nothing written); failed (Message; when the server is gone since, it may have arrived); or Unknown
+// (the connection failed before the server told, so it may have arrived).
 struct TIntakeImport
 {
     TApplyRecord Application;
     qint64 IntakeNo = 0;
-    enum TOutcome { Imported, Refused, Failed } Outcome = Failed;
+    enum TOutcome { Imported, Refused, Failed, Unknown } Outcome = Failed;
     QString Message;
 };
 

@@ -31,6 +31,8 @@ QList<TTableRefusal> TServerSession::ApplyTransaction(const QList<TTableChanges>
 
 QList<TSaveResult> TServerSession::ApplyTransactions(const QList<QList<TTableChanges>> &Saves)
 {
+    if (GetInTrans())
+        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
     QList<TSaveResult> results;
     results.reserve(Saves.size());
     for (const QList<TTableChanges> &save : Saves) {

@@ -37,9 +37,10 @@ struct TTableRefusal
 };
 
 // The outcome of one save among several: written; refused (nothing of it written, the refusals by table and
-// record); or failed with Message (not written as far as the session knows; when the connection is lost
-// meanwhile, the caller cannot tell whether it arrived).
-enum TSaveResultKind { srDone, srRefused, srFailed };
+// record); failed with Message (not written as far as the session knows; when the connection is lost meanwhile,
+// the caller cannot tell whether it arrived); or unknown (sent, and the connection failed before the server
+// told how it went).
+enum TSaveResultKind { srDone, srRefused, srFailed, srUnknown };
 struct TSaveResult
 {
     TSaveResultKind Kind = srDone;

@@ -746,9 +746,9 @@ struct TSaveRun
 
 // Sends the saves in one pipeline, each save's statements up to a sync of its own: each is one implicit
 // transaction of the server, committed at its sync and undone whole by any error in it, the saves after it going
-// on. Texts not yet kept prepared go first, in a part of their own. Raises ERemoteError when the connection
-// fails (runs then tell what was learnt before) or the texts cannot be prepared (nothing of the saves ran).
-void runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves, std::vector<TSaveRun> &runs)
+// on. Texts not yet kept prepared go first, in a part of their own: false when they cannot be (nothing of the
+// saves ran). Raises ERemoteError when the connection fails; runs then tell what was learnt before.
+bool runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves, std::vector<TSaveRun> &runs)
 {
     PGconn *c = s.Conn();
     runs.assign(saves.size(), TSaveRun{});
@@ -761,15 +761,18 @@ void runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves
         int Index;
         TPendingKind Kind;
         QByteArray Sql, Name;   // a prepare: the text and the name the session keeps it under (empty: unnamed)
+        bool Failed = false;    // a sync: the commit failed, its own end follows before the sync's
     };
     std::deque<TPending> pending;
     QString prepareError;
 
-    auto handle = [&](PGresult *r, const TPending &p) {
+    auto handle = [&](PGresult *r, TPending &p) {
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_PIPELINE_ABORTED)
             return;
         if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
+            if (p.Kind == pkSync)
+                p.Failed = true;
             if (p.Save < 0) {
                 if (prepareError.isEmpty())
                     prepareError = s.ErrorText(r);
@@ -794,11 +797,12 @@ void runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves
             throw ERemoteError(s.ErrorText(nullptr));
         while (!pending.empty() && !PQisBusy(c)) {
             PGresult *r = PQgetResult(c);
-            const TPending &front = pending.front();
+            TPending &front = pending.front();
             if (!r) {
-                if (front.Kind == pkSync)   // only a broken connection ends a pipeline before its sync
+                if (front.Kind == pkSync && !std::exchange(front.Failed, false))   // else only a broken connection ends a pipeline before its sync
                     throw ERemoteError(s.ErrorText(nullptr));
-                pending.pop_front();
+                if (front.Kind != pkSync)
+                    pending.pop_front();
                 continue;
             }
             if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
@@ -853,8 +857,11 @@ void runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves
         if (!pending.empty()) {
             sync(-1);
             pump(true);
-            if (!prepareError.isEmpty())
-                throw ERemoteError(prepareError);
+            if (!prepareError.isEmpty()) {
+                PQsetnonblocking(c, 0);
+                PQexitPipelineMode(c);
+                return false;
+            }
         }
         std::vector<const char *> values;
         std::vector<int> lengths, formats;
@@ -901,6 +908,7 @@ void runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves
     }
     PQsetnonblocking(c, 0);
     PQexitPipelineMode(c);
+    return true;
 }
 
 } // namespace
@@ -911,11 +919,58 @@ QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges
     if (GetInTrans())
         throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
     QList<TSaveResult> results(Saves.size());
-    // The saves sent together, by their place; a save whose records must be found (an update or delete no row
-    // matched undoes it) is applied on its own, as is one whose statements cannot be made here.
+    const auto alone = [&](qsizetype k) {
+        try {
+            results[k].Refused = TServerSession::ApplyTransaction(Saves[k]);
+            results[k].Kind = results[k].Refused.isEmpty() ? srDone : srRefused;
+        } catch (const ERemoteError &e) {
+            results[k].Kind = srFailed;
+            results[k].Message = e.Message();
+        }
+    };
+    // The saves gathered to go together, by their place; false when the connection was lost.
     std::vector<std::vector<TPgStatement>> batch;
     std::vector<qsizetype> at;
-    std::vector<qsizetype> alone;
+    const auto send = [&]() -> bool {
+        if (batch.empty())
+            return true;
+        std::vector<TSaveRun> runs;
+        bool each = false;
+        try {
+            // Texts that cannot be prepared: a table changed since it was read; each save then on its own.
+            each = !runSaves(*this, batch, runs);
+        } catch (const ERemoteError &e) {
+            // What the server answered before the failure stands; whether the rest arrived is not known.
+            const QString lost = e.Message().isEmpty() ? QStringLiteral("與伺服器的連線已中斷") : e.Message();
+            for (size_t b = 0; b < batch.size(); ++b) {
+                const TSaveRun *run = b < runs.size() ? &runs[b] : nullptr;
+                TSaveResult &r = results[at[b]];
+                if (run && run->Synced) {
+                    if (run->Failed >= 0 || !run->Error.isEmpty()) {
+                        r.Kind = srFailed;
+                        r.Message = run->Failed >= 0 ? run->Failure.Message : run->Error;
+                    }
+                } else {
+                    r.Kind = srUnknown;
+                    r.Message = lost;
+                }
+            }
+            batch.clear();
+            at.clear();
+            return PQstatus(FConn) == CONNECTION_OK;
+        }
+        for (size_t b = 0; b < batch.size(); ++b) {
+            if (each || runs[b].Failed >= 0) {
+                alone(at[b]);   // applied again table by table, which names the records refused
+            } else if (!runs[b].Error.isEmpty()) {
+                results[at[b]].Kind = srFailed;
+                results[at[b]].Message = runs[b].Error;
+            }
+        }
+        batch.clear();
+        at.clear();
+        return true;
+    };
     for (qsizetype k = 0; k < Saves.size(); ++k) {
         std::vector<TPgStatement> save;
         bool checkRows = false;
@@ -936,66 +991,32 @@ QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges
             results[k].Message = e.Message();
             continue;
         }
-        if (checkRows) {
-            alone.push_back(k);
-        } else if (!save.empty()) {
+        if (save.empty())
+            continue;
+        if (!checkRows) {
             batch.push_back(std::move(save));
             at.push_back(k);
+            continue;
         }
-    }
-    std::vector<TSaveRun> runs;
-    if (!batch.empty()) {
-        try {
-            runSaves(*this, batch, runs);
-        } catch (const ERemoteError &e) {
-            if (PQstatus(FConn) != CONNECTION_OK) {
-                // What the server answered before the connection failed stands; the rest is not known.
-                for (size_t b = 0; b < batch.size(); ++b) {
-                    TSaveResult &r = results[at[b]];
-                    const TSaveRun *run = b < runs.size() ? &runs[b] : nullptr;
-                    if (run && run->Synced && run->Failed < 0 && run->Error.isEmpty())
-                        continue;
-                    r.Kind = srFailed;
-                    r.Message = run && run->Synced && !run->Error.isEmpty() ? run->Error : e.Message();
-                }
-                for (qsizetype k : alone) {
-                    results[k].Kind = srFailed;
-                    results[k].Message = e.Message();
-                }
-                return results;
+        // A record that no row matched undoes its whole save, which a transaction committed at its sync could
+        // not: such a save goes on its own, after the ones before it.
+        if (!send()) {
+            for (qsizetype j = k; j < Saves.size(); ++j) {
+                results[j].Kind = srFailed;
+                results[j].Message = QStringLiteral("與伺服器的連線已中斷");
             }
-            // The texts could not be prepared (a table changed since it was read): each save on its own.
-            runs.clear();
-            for (qsizetype k : at)
-                alone.push_back(k);
-            std::sort(alone.begin(), alone.end());
+            return results;
         }
+        alone(k);
     }
-    for (size_t b = 0; b < runs.size(); ++b) {
-        TSaveResult &r = results[at[b]];
-        if (runs[b].Failed >= 0) {
-            alone.push_back(at[b]);   // applied again table by table, which names the records refused
-        } else if (!runs[b].Error.isEmpty()) {
-            r.Kind = srFailed;
-            r.Message = runs[b].Error;
-        }
-    }
-    for (qsizetype k : alone) {
-        try {
-            results[k].Refused = TServerSession::ApplyTransaction(Saves[k]);
-            results[k].Kind = results[k].Refused.isEmpty() ? srDone : srRefused;
-        } catch (const ERemoteError &e) {
-            results[k].Kind = srFailed;
-            results[k].Message = e.Message();
-        }
-    }
+    send();
     return results;
 }
 
 QList<TTableRefusal> TPgSession::ApplyTransaction(const QList<TTableChanges> &Changes)
 {
     const TSaveResult r = ApplyTransactions({Changes}).constFirst();
-    if (r.Kind == srFailed)
+    if (r.Kind == srFailed || r.Kind == srUnknown)
         throw ERemoteError(r.Message);
     return r.Refused;
 }

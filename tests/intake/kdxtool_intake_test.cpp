@@ -193,6 +193,52 @@ TEST_P(KdxtoolIntake, ImportedFilesComeBackByNumberAndAreFoundAsTheyWereWhileAFi
     EXPECT_EQ(Tool({QStringLiteral("export"), QStringLiteral("1;2"), FDir.filePath(QStringLiteral("files/x.KDX"))}).Exit, 1);
 }
 
+// Numbers already taken (the numbering set back) are refused by the key in their own place in the run, the files
+// after them still imported, and what was there before is kept as it was.
+TEST_P(KdxtoolIntake, NumbersAlreadyTakenAreRefusedInTheirPlaceAndTheFilesAfterThemStillImported)
+{
+    QStringList first;
+    for (int i = 0; i < 4; ++i)
+        first << File(QStringLiteral("first%1.KDX").arg(i), SampleApplication(u8("先%1").arg(i), 2));
+    const QStringList taken = NumbersOf(Tool(QStringList{QStringLiteral("import")} + first), first);
+    ASSERT_EQ(taken.size(), 4);
+    ASSERT_EQ(taken[3].toLongLong(), taken[1].toLongLong() + 2);
+    auto s = GetParam().Open(FDir.filePath(QStringLiteral("data/kdx-intake/kdx.sqlite")));
+    const QByteArray back = Pg() ? QStringLiteral("SELECT setval('kdx_intake_no_seq', %1)").arg(taken[1].toLongLong() - 1).toUtf8()
+                                 : QStringLiteral("UPDATE KDX_INTAKE_COUNTER SET LAST_NO = %1").arg(taken[1].toLongLong() - 1).toUtf8();
+    GetParam().Exec(*s, back.constData());
+
+    QStringList files;
+    for (int i = 0; i < 21; ++i)
+        files << (i == 5 ? OtherVersion() : File(QStringLiteral("next%1.KDX").arg(i), SampleApplication(u8("後%1").arg(i), 3)));
+    const TRun r = Tool(QStringList{QStringLiteral("import")} + files);
+    EXPECT_EQ(r.Exit, 1);
+    const QStringList lines = r.Lines();
+    ASSERT_EQ(lines.size(), files.size()) << r.Out.toStdString() << r.Err.toStdString();
+    QSet<QString> imported;
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList parts = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(parts.size(), 2) << lines[i].toStdString();
+        EXPECT_EQ(parts[0], files[i]);
+        if (i < 3)
+            EXPECT_EQ(parts[1], u8("refused: 受理編號 %1 已被使用，未匯入").arg(taken[1 + i])) << i;
+        else if (i == 5)
+            EXPECT_EQ(parts[1], u8("refused: 無法讀取!資料版本不符!"));
+        else
+            EXPECT_GT(parts[1].toLongLong(), taken[3].toLongLong()) << lines[i].toStdString();
+        if (i >= 3 && i != 5)
+            imported.insert(parts[1]);
+    }
+    EXPECT_EQ(imported.size(), files.size() - 4);
+    QSet<QString> all(taken.begin(), taken.end());
+    EXPECT_EQ(FoundNumbers({u8("APPLNAME_CHI=後")}), imported);
+    EXPECT_EQ(FoundNumbers({u8("APPLNAME_CHI=先")}), all);
+    // Nothing of a refused file was merged into the application already under its number.
+    const QString out = FDir.filePath(QStringLiteral("files/kept.KDX"));
+    ASSERT_EQ(Tool({QStringLiteral("export"), taken[1], out}).Exit, 0);
+    EXPECT_EQ(DumpOf(out), DumpOf(first[1]));
+}
+
 TEST_P(KdxtoolIntake, TwoImportsAtTheSameTimeGiveEveryFileItsOwnNumber)
 {
     QStringList a, b;

@@ -329,6 +329,71 @@ TEST_P(Provider, AFailedDetailRollsBackMasterAndDetailsEveryTime)
     EXPECT_EQ(Count("SELECT count(*) FROM det2"), 1);
 }
 
+// Saves sent together: each one is written whole or not at all, whatever happens to the ones around it, and a
+// refusal names its table and record as a save on its own would.
+TEST_P(Provider, SavesSentTogetherEachStandOrFallWhole)
+{
+    Exec("DROP TABLE IF EXISTS sv_det");
+    Exec("DROP TABLE IF EXISTS sv_mst");
+    Exec("CREATE TABLE sv_mst (no INTEGER PRIMARY KEY, title VARCHAR(20))");
+    Exec("CREATE TABLE sv_det (no INTEGER NOT NULL REFERENCES sv_mst (no) DEFERRABLE INITIALLY DEFERRED, line INTEGER NOT NULL, "
+         "text VARCHAR(20), PRIMARY KEY (no, line))");
+    Exec("INSERT INTO sv_mst VALUES (100, '百')");
+    auto fieldsOf = [&](const char *t) {
+        return S->GetProvider(QString::fromLatin1(t))->Open(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)), {})->Fields();
+    };
+    const auto fm = fieldsOf("sv_mst"), fd = fieldsOf("sv_det");
+    const auto master = [&](qint64 no, const QString &title) { return TTableChanges{QStringLiteral("sv_mst"), fm, {{ukInsert, {}, {no, title}}}}; };
+    const auto lines = [&](qint64 no, const QList<qint64> &at) {
+        TTableChanges c{QStringLiteral("sv_det"), fd, {}};
+        for (qint64 l : at)
+            c.Delta.append({ukInsert, {}, {no, l, QStringLiteral("行%1").arg(l)}});
+        return c;
+    };
+    const TTableChanges retitle{QStringLiteral("sv_mst"), fm, {{ukModify, {qint64(100), QStringLiteral("百")}, {qint64(100), QStringLiteral("一百")}}}};
+    const TTableChanges stale{QStringLiteral("sv_mst"), fm, {{ukModify, {qint64(100), QStringLiteral("舊")}, {qint64(100), QStringLiteral("新")}}}};
+    const QList<QList<TTableChanges>> saves{
+        {master(1, QStringLiteral("一")), lines(1, {0, 1, 2})},     // fine
+        {master(100, QStringLiteral("重")), lines(100, {7})},       // the master's key is taken
+        {master(2, QStringLiteral("二")), lines(2, {0, 1, 1})},     // its third line repeats the second's key
+        {lines(999, {0})},                                          // lines without their master: refused at commit
+        {master(3, QStringLiteral("三")), lines(3, {0}), retitle},  // fine, an update among its changes
+        {master(4, QStringLiteral("四")), stale},                   // the record was changed meanwhile
+        {},                                                         // nothing to write
+    };
+    const QList<TSaveResult> r = S->ApplyTransactions(saves);
+    ASSERT_EQ(r.size(), saves.size());
+    EXPECT_EQ(r[0].Kind, srDone) << (r[0].Refused.isEmpty() ? r[0].Message : r[0].Refused.constFirst().Error.Message).toStdString();
+    ASSERT_EQ(r[1].Kind, srRefused);
+    EXPECT_EQ(r[1].Refused.constFirst().Table, 0);
+    EXPECT_EQ(r[1].Refused.constFirst().Error.Index, 0);
+    EXPECT_EQ(r[1].Refused.constFirst().Error.ErrorCode, kErrKeyOnInsert);
+    ASSERT_EQ(r[2].Kind, srRefused);
+    EXPECT_EQ(r[2].Refused.constFirst().Table, 1);
+    EXPECT_EQ(r[2].Refused.constFirst().Error.Index, 2);
+    EXPECT_EQ(r[2].Refused.constFirst().Error.ErrorCode, kErrKeyOnInsert);
+    EXPECT_EQ(r[3].Kind, srFailed);
+    EXPECT_FALSE(r[3].Message.isEmpty());
+    EXPECT_EQ(r[4].Kind, srDone);
+    ASSERT_EQ(r[5].Kind, srRefused);
+    EXPECT_EQ(r[5].Refused.constFirst().Table, 1);
+    EXPECT_EQ(r[5].Refused.constFirst().Error.ErrorCode, kErrChangedMeanwhile);
+    EXPECT_EQ(r[6].Kind, srDone);
+    EXPECT_FALSE(S->GetInTrans());
+    EXPECT_EQ(All(QStringLiteral("sv_mst"), QStringLiteral("SELECT no, title FROM sv_mst ORDER BY no")),
+              (QList<TProviderRow>{{qint64(1), QStringLiteral("一")}, {qint64(3), QStringLiteral("三")}, {qint64(100), QStringLiteral("一百")}}));
+    EXPECT_EQ(All(QStringLiteral("sv_det"), QStringLiteral("SELECT no, line FROM sv_det ORDER BY no, line")),
+              (QList<TProviderRow>{{qint64(1), qint64(0)}, {qint64(1), qint64(1)}, {qint64(1), qint64(2)}, {qint64(3), qint64(0)}}));
+
+    // One save alone goes the same way; inside a transaction of the caller's none is started.
+    EXPECT_TRUE(S->ApplyTransaction({master(5, QStringLiteral("五")), lines(5, {0, 1})}).isEmpty());
+    EXPECT_EQ(Count("SELECT count(*) FROM sv_det WHERE no = 5"), 2);
+    S->StartTrans();
+    EXPECT_THROW(S->ApplyTransactions({{master(6, QStringLiteral("六"))}}), ERemoteError);
+    S->RollbackTrans();
+    EXPECT_EQ(Count("SELECT count(*) FROM sv_mst WHERE no = 6"), 0);
+}
+
 TEST_P(Provider, AQueryLeftOpenDoesNotStopASaveAndACommitDoesNotCutItShort)
 {
     Items(1000);

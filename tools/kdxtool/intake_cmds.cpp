@@ -171,7 +171,8 @@ int cmdImport(const QStringList &argsIn)
                 together = false;   // each file on its own says why
             }
         }
-        // A failure is a refusal while the server still answers; otherwise the file is tried again.
+        // A failure is a refusal while the server still answers; otherwise the file is tried again, as is one
+        // whose outcome the server never told.
         bool lost = false;
         if (together)
             for (const TIntakeImport &im : batch)
@@ -185,7 +186,7 @@ int cmdImport(const QStringList &argsIn)
             std::optional<qint64> number;
             if (im.IntakeNo)
                 number = im.IntakeNo;
-            if (!together || (im.Outcome == TIntakeImport::Failed && lost))
+            if (!together || im.Outcome == TIntakeImport::Unknown || (im.Outcome == TIntakeImport::Failed && lost))
                 failure = importOne(im.Application, number, batchAt[k]);
             else if (im.Outcome != TIntakeImport::Imported)
                 failure = im.Message;
