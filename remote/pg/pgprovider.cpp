@@ -172,8 +172,7 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
         if (st == PGRES_PIPELINE_ABORTED)
             return;
         if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
-            // An error at the sync is the implicit transaction's commit failing (a deferred key).
-            if (p.Kind == pkPrepare || p.Kind == pkPlain || p.Kind == pkSync) {
+            if (p.Kind == pkPrepare || p.Kind == pkPlain) {
                 if (hardError.isEmpty())
                     hardError = s.ErrorText(r);
             } else if (failedAt < 0) {
