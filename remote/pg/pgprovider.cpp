@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -144,6 +145,157 @@ QString matchCondition(const TPgColumn &c, const QVariant &original, TParamList 
     return col + QStringLiteral("::text IS NOT DISTINCT FROM ") + params.Add(original, QStringLiteral("text"));
 }
 
+// A pipeline on the session's connection: results are read as the server sends them, so that neither side's
+// socket buffer fills while the other waits, and the connection leaves pipeline mode with nothing pending,
+// also when a step fails (the server answers what was sent once it sees a sync).
+class TPipeline
+{
+public:
+    enum TKind { pkPrepare, pkExec, pkSync, pkPlain };
+    struct TPending
+    {
+        TKind Kind;
+        int Part = -1;          // the part of the pipeline it belongs to, up to a sync
+        int Index = -1;         // its statement
+        QByteArray Sql, Name;   // a prepare under a name the session keeps: the text and the name
+        bool Failed = false;    // a sync: its error came first; the end of that error comes before the sync
+    };
+    // Handle takes every result but a sync's end; Synced each sync reached.
+    TPipeline(TPgSession &s, std::function<void(PGresult *, TPending &)> Handle, std::function<void(const TPending &)> Synced = {})
+        : FSession(s), FConn(s.Conn()), FHandle(std::move(Handle)), FSynced(std::move(Synced))
+    {
+        if (!PQenterPipelineMode(FConn) || PQsetnonblocking(FConn, 1) != 0)
+            throw ERemoteError(s.ErrorText(nullptr));
+    }
+    ~TPipeline()
+    {
+        if (FDone)
+            return;
+        PQsetnonblocking(FConn, 0);
+        if (PQstatus(FConn) == CONNECTION_OK && (FPending.empty() || FPending.back().Kind != pkSync))
+            PQpipelineSync(FConn);
+        while (PQstatus(FConn) == CONNECTION_OK && !PQexitPipelineMode(FConn)) {
+            PGresult *r = PQgetResult(FConn);
+            if (!r)
+                continue;
+            PQclear(r);
+        }
+    }
+    TPipeline(const TPipeline &) = delete;
+    TPipeline &operator=(const TPipeline &) = delete;
+
+    // Prepares st under Name (empty: the unnamed statement); a name is kept by the session once confirmed.
+    void Prepare(const QByteArray &Name, const TPgStatement &st, int Part, int Index)
+    {
+        if (!PQsendPrepare(FConn, Name.constData(), st.Sql.constData(), int(st.Params.size()), nullptr))
+            throw ERemoteError(FSession.ErrorText(nullptr));
+        FPending.push_back({pkPrepare, Part, Index, Name.isEmpty() ? QByteArray() : st.Sql, Name});
+    }
+    void Exec(const QByteArray &Name, const TPgStatement &st, int Part, int Index)
+    {
+        const int n = int(st.Params.size());
+        FValues.resize(size_t(n));
+        FLengths.resize(size_t(n));
+        FFormats.resize(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            const TPgParam &p = st.Params[size_t(k)];
+            FValues[size_t(k)] = p.Null ? nullptr : p.Data.constData();
+            FLengths[size_t(k)] = int(p.Data.size());
+            FFormats[size_t(k)] = p.Binary ? 1 : 0;
+        }
+        if (!PQsendQueryPrepared(FConn, Name.constData(), n, FValues.data(), FLengths.data(), FFormats.data(), 0))
+            throw ERemoteError(FSession.ErrorText(nullptr));
+        FPending.push_back({pkExec, Part, Index});
+    }
+    void Plain(const char *Sql)
+    {
+        if (!PQsendQueryParams(FConn, Sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+            throw ERemoteError(FSession.ErrorText(nullptr));
+        FPending.push_back({pkPlain});
+    }
+    void Sync(int Part = -1)
+    {
+        if (!PQpipelineSync(FConn))
+            throw ERemoteError(FSession.ErrorText(nullptr));
+        FPending.push_back({pkSync, Part});
+    }
+    // Sends what can go now and reads what has come; untilDone: until every result is in.
+    void Pump(bool untilDone)
+    {
+        for (;;) {
+            const int f = PQflush(FConn);
+            if (f < 0)
+                throw ERemoteError(FSession.ErrorText(nullptr));
+            ReadReady();
+            if (f == 0 && (!untilDone || FPending.empty()))
+                return;
+            pollfd fd{PQsocket(FConn), short(POLLIN | (f ? POLLOUT : 0)), 0};
+            if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
+                throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
+        }
+    }
+    // Everything read: leaves pipeline mode.
+    void Finish()
+    {
+        Pump(true);
+        PQsetnonblocking(FConn, 0);
+        PQexitPipelineMode(FConn);
+        FDone = true;
+    }
+
+private:
+    void ReadReady()
+    {
+        if (!PQconsumeInput(FConn))
+            throw ERemoteError(FSession.ErrorText(nullptr));
+        while (!FPending.empty() && !PQisBusy(FConn)) {
+            PGresult *r = PQgetResult(FConn);
+            TPending &front = FPending.front();
+            if (!r) {
+                if (front.Kind != pkSync)
+                    FPending.pop_front();
+                else if (!std::exchange(front.Failed, false))   // else only a broken connection ends a pipeline before its sync
+                    throw ERemoteError(FSession.ErrorText(nullptr));
+                continue;
+            }
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_PIPELINE_SYNC) {
+                if (FSynced)
+                    FSynced(front);
+                FPending.pop_front();
+            } else {
+                const bool error = st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE;
+                if (error && front.Kind == pkSync)
+                    front.Failed = true;
+                if (st == PGRES_COMMAND_OK && front.Kind == pkPrepare && !front.Name.isEmpty())   // an aborted one never was
+                    FSession.Prepared(front.Sql, front.Name);
+                try {
+                    FHandle(r, front);
+                } catch (...) {
+                    PQclear(r);
+                    throw;
+                }
+            }
+            PQclear(r);
+        }
+    }
+
+    TPgSession &FSession;
+    PGconn *FConn;
+    std::function<void(PGresult *, TPending &)> FHandle;
+    std::function<void(const TPending &)> FSynced;
+    std::deque<TPending> FPending;
+    std::vector<const char *> FValues;
+    std::vector<int> FLengths, FFormats;
+    bool FDone = false;
+};
+
+bool failed(const PGresult *r)
+{
+    const ExecStatusType st = PQresultStatus(r);
+    return st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE;
+}
+
 // Sends the statements not excluded in one pipeline (an unnamed statement prepared once per run of equal text)
 // and reads their outcomes. Returns the index of the first statement the server refused (everything after it
 // was skipped by the server), or -1; records no row matched go to refused. Head statements go before them
@@ -152,27 +304,13 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
                 QList<TReconcileError> &refused, TReconcileError &failure, const QList<const char *> &head = {},
                 const QList<const char *> &tail = {})
 {
-    PGconn *c = s.Conn();
-    if (!PQenterPipelineMode(c) || PQsetnonblocking(c, 1) != 0)
-        throw ERemoteError(s.ErrorText(nullptr));
-    enum TPendingKind { pkPrepare, pkExec, pkSync, pkPlain };
-    struct TPending
-    {
-        int Index;
-        TPendingKind Kind;
-        bool Got = false;
-        QByteArray Name;   // a prepare under a name the session keeps
-    };
-    std::deque<TPending> pending;
     int failedAt = -1;
     QString hardError;
-
-    auto handle = [&](PGresult *r, TPending &p) {
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_PIPELINE_ABORTED)
+    TPipeline pipe(s, [&](PGresult *r, TPipeline::TPending &p) {
+        if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED)
             return;
-        if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
-            if (p.Kind == pkPrepare || p.Kind == pkPlain) {
+        if (failed(r)) {
+            if (p.Kind != TPipeline::pkExec) {
                 if (hardError.isEmpty())
                     hardError = s.ErrorText(r);
             } else if (failedAt < 0) {
@@ -182,116 +320,40 @@ int runPipeline(TPgSession &s, const std::vector<std::optional<TStatement>> &stm
             }
             return;
         }
-        if (p.Kind == pkPrepare && !p.Name.isEmpty())
-            s.Prepared(stmts[size_t(p.Index)]->Sql, p.Name);
-        if (p.Kind == pkExec && stmts[size_t(p.Index)]->CheckRows && std::strcmp(PQcmdTuples(r), "0") == 0)
+        if (p.Kind == TPipeline::pkExec && stmts[size_t(p.Index)]->CheckRows && std::strcmp(PQcmdTuples(r), "0") == 0)
             refused.append({p.Index, kErrChangedMeanwhile, QStringLiteral("資料已被其他使用者異動,資料無法更新,")});
-    };
-    auto readReady = [&] {
-        if (!PQconsumeInput(c))
-            throw ERemoteError(s.ErrorText(nullptr));
-        while (!pending.empty() && !PQisBusy(c)) {
-            PGresult *r = PQgetResult(c);
-            TPending &front = pending.front();
-            if (!r) {
-                if (front.Kind == pkSync)   // only a broken connection ends a pipeline before its sync
-                    throw ERemoteError(s.ErrorText(nullptr));
-                pending.pop_front();
-                continue;
+    });
+    for (const char *sql : head)
+        pipe.Plain(sql);
+    const QByteArray *prepared = nullptr;   // the unnamed statement's text
+    QHash<QByteArray, QByteArray> preparing;  // named in this pipeline, not yet confirmed
+    int sent = 0;
+    for (size_t i = 0; i < stmts.size(); ++i) {
+        if (!stmts[i] || excluded.count(int(i)))
+            continue;
+        const TStatement &st = *stmts[i];
+        QByteArray name = s.PreparedName(st.Sql);
+        if (name.isEmpty())
+            name = preparing.value(st.Sql);
+        if (name.isEmpty()) {
+            name = s.NewPreparedName();
+            if (!name.isEmpty()) {
+                pipe.Prepare(name, st, -1, int(i));
+                preparing.insert(st.Sql, name);
+            } else if (!prepared || *prepared != st.Sql) {
+                pipe.Prepare({}, st, -1, int(i));
+                prepared = &st.Sql;
             }
-            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-                PQclear(r);
-                pending.pop_front();
-                continue;
-            }
-            handle(r, front);
-            PQclear(r);
         }
-    };
-    auto pump = [&](bool untilDone) {
-        for (;;) {
-            const int f = PQflush(c);
-            if (f < 0)
-                throw ERemoteError(s.ErrorText(nullptr));
-            readReady();
-            if (f == 0 && (!untilDone || pending.empty()))
-                return;
-            pollfd fd{PQsocket(c), short(POLLIN | (f ? POLLOUT : 0)), 0};
-            if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
-                throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
-        }
-    };
-
-    const auto plain = [&](const char *sql) {
-        if (!PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
-            throw ERemoteError(s.ErrorText(nullptr));
-        pending.push_back({-1, pkPlain});
-    };
-    try {
-        for (const char *sql : head)
-            plain(sql);
-        const QByteArray *prepared = nullptr;   // the unnamed statement's text
-        QHash<QByteArray, QByteArray> preparing;  // named in this pipeline, not yet confirmed
-        int sent = 0;
-        for (size_t i = 0; i < stmts.size(); ++i) {
-            if (!stmts[i] || excluded.count(int(i)))
-                continue;
-            const TStatement &st = *stmts[i];
-            const int n = int(st.Params.size());
-            QByteArray name = s.PreparedName(st.Sql);
-            if (name.isEmpty())
-                name = preparing.value(st.Sql);
-            if (name.isEmpty()) {
-                name = s.NewPreparedName();
-                if (!name.isEmpty()) {
-                    if (!PQsendPrepare(c, name.constData(), st.Sql.constData(), n, nullptr))
-                        throw ERemoteError(s.ErrorText(nullptr));
-                    pending.push_back({int(i), pkPrepare, false, name});
-                    preparing.insert(st.Sql, name);
-                } else if (!prepared || *prepared != st.Sql) {
-                    if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
-                        throw ERemoteError(s.ErrorText(nullptr));
-                    pending.push_back({int(i), pkPrepare});
-                    prepared = &st.Sql;
-                }
-            }
-            std::vector<const char *> values(static_cast<size_t>(n));
-            std::vector<int> lengths(static_cast<size_t>(n)), formats(static_cast<size_t>(n));
-            for (int k = 0; k < n; ++k) {
-                const TPgParam &p = st.Params[size_t(k)];
-                values[size_t(k)] = p.Null ? nullptr : p.Data.constData();
-                lengths[size_t(k)] = int(p.Data.size());
-                formats[size_t(k)] = p.Binary ? 1 : 0;
-            }
-            if (!PQsendQueryPrepared(c, name.constData(), n, values.data(), lengths.data(), formats.data(), 0))
-                throw ERemoteError(s.ErrorText(nullptr));
-            pending.push_back({int(i), pkExec});
-            // Statements go out together, in as few packets as libpq's buffer allows; results are read now
-            // and then so that neither side's socket buffer fills while the other waits.
-            if (++sent % 64 == 0)
-                pump(false);
-        }
-        for (const char *sql : tail)
-            plain(sql);
-        if (!PQpipelineSync(c))
-            throw ERemoteError(s.ErrorText(nullptr));
-        pending.push_back({-1, pkSync});
-        pump(true);
-    } catch (...) {
-        // Leave the pipeline with nothing pending: the server answers what was sent once it sees a sync.
-        PQsetnonblocking(c, 0);
-        if (PQstatus(c) == CONNECTION_OK && (pending.empty() || pending.back().Kind != pkSync))
-            PQpipelineSync(c);
-        while (PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c)) {
-            PGresult *r = PQgetResult(c);
-            if (!r)
-                continue;
-            PQclear(r);
-        }
-        throw;
+        pipe.Exec(name, st, -1, int(i));
+        // Statements go out together, in as few packets as libpq's buffer allows.
+        if (++sent % 64 == 0)
+            pipe.Pump(false);
     }
-    PQsetnonblocking(c, 0);
-    PQexitPipelineMode(c);
+    for (const char *sql : tail)
+        pipe.Plain(sql);
+    pipe.Sync();
+    pipe.Finish();
     if (!hardError.isEmpty())
         throw ERemoteError(hardError);
     return failedAt;
@@ -749,164 +811,72 @@ struct TSaveRun
 // saves ran). Raises ERemoteError when the connection fails; runs then tell what was learnt before.
 bool runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves, std::vector<TSaveRun> &runs)
 {
-    PGconn *c = s.Conn();
     runs.assign(saves.size(), TSaveRun{});
-    if (!PQenterPipelineMode(c) || PQsetnonblocking(c, 1) != 0)
-        throw ERemoteError(s.ErrorText(nullptr));
-    enum TPendingKind { pkPrepare, pkExec, pkSync };
-    struct TPending
-    {
-        int Save;   // -1: the part of the prepares
-        int Index;
-        TPendingKind Kind;
-        QByteArray Sql, Name;   // a prepare: the text and the name the session keeps it under (empty: unnamed)
-        bool Failed = false;    // a sync: the commit failed, its own end follows before the sync's
-    };
-    std::deque<TPending> pending;
     QString prepareError;
-
-    auto handle = [&](PGresult *r, TPending &p) {
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_PIPELINE_ABORTED)
-            return;
-        if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE) {
-            if (p.Kind == pkSync)
-                p.Failed = true;
-            if (p.Save < 0) {
+    TPipeline pipe(
+        s,
+        [&](PGresult *r, TPipeline::TPending &p) {
+            if (!failed(r))
+                return;
+            if (p.Part < 0) {
                 if (prepareError.isEmpty())
                     prepareError = s.ErrorText(r);
                 return;
             }
-            TSaveRun &run = runs[size_t(p.Save)];
+            TSaveRun &run = runs[size_t(p.Part)];
             if (run.Failed >= 0 || !run.Error.isEmpty())
                 return;
-            if (p.Kind == pkExec) {
+            if (p.Kind == TPipeline::pkExec) {
                 run.Failed = p.Index;
                 run.Failure = {p.Index, PgErrorCode(PQresultErrorField(r, PG_DIAG_SQLSTATE), false), s.ErrorText(r)};
             } else {
-                run.Error = s.ErrorText(r);
+                run.Error = s.ErrorText(r);   // its commit at the sync, or its own prepare
             }
-            return;
-        }
-        if (p.Kind == pkPrepare && !p.Name.isEmpty())
-            s.Prepared(p.Sql, p.Name);
-    };
-    auto readReady = [&] {
-        if (!PQconsumeInput(c))
-            throw ERemoteError(s.ErrorText(nullptr));
-        while (!pending.empty() && !PQisBusy(c)) {
-            PGresult *r = PQgetResult(c);
-            TPending &front = pending.front();
-            if (!r) {
-                if (front.Kind == pkSync && !std::exchange(front.Failed, false))   // else only a broken connection ends a pipeline before its sync
-                    throw ERemoteError(s.ErrorText(nullptr));
-                if (front.Kind != pkSync)
-                    pending.pop_front();
-                continue;
-            }
-            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-                if (front.Save >= 0)
-                    runs[size_t(front.Save)].Synced = true;
-                PQclear(r);
-                pending.pop_front();
-                continue;
-            }
-            handle(r, front);
-            PQclear(r);
-        }
-    };
-    auto pump = [&](bool untilDone) {
-        for (;;) {
-            const int f = PQflush(c);
-            if (f < 0)
-                throw ERemoteError(s.ErrorText(nullptr));
-            readReady();
-            if (f == 0 && (!untilDone || pending.empty()))
-                return;
-            pollfd fd{PQsocket(c), short(POLLIN | (f ? POLLOUT : 0)), 0};
-            if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
-                throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
-        }
-    };
-    const auto sync = [&](int save) {
-        if (!PQpipelineSync(c))
-            throw ERemoteError(s.ErrorText(nullptr));
-        pending.push_back({save, -1, pkSync, {}, {}});
-    };
+        },
+        [&](const TPipeline::TPending &p) {
+            if (p.Part >= 0)
+                runs[size_t(p.Part)].Synced = true;
+        });
 
-    try {
-        // The texts the saves share are prepared once and kept by the session; a prepare failing in a save's own
-        // part would leave the saves after it without their statement.
-        QHash<QByteArray, QByteArray> names;
-        for (const std::vector<TPgStatement> &save : saves)
-            for (const TPgStatement &st : save) {
-                if (names.contains(st.Sql))
-                    continue;
-                QByteArray name = s.PreparedName(st.Sql);
-                if (name.isEmpty()) {
-                    name = s.NewPreparedName();
-                    if (name.isEmpty())
-                        continue;   // prepared unnamed in each save
-                    if (!PQsendPrepare(c, name.constData(), st.Sql.constData(), int(st.Params.size()), nullptr))
-                        throw ERemoteError(s.ErrorText(nullptr));
-                    pending.push_back({-1, -1, pkPrepare, st.Sql, name});
-                }
-                names.insert(st.Sql, name);
-            }
-        if (!pending.empty()) {
-            sync(-1);
-            pump(true);
-            if (!prepareError.isEmpty()) {
-                PQsetnonblocking(c, 0);
-                PQexitPipelineMode(c);
-                return false;
-            }
-        }
-        std::vector<const char *> values;
-        std::vector<int> lengths, formats;
-        for (size_t k = 0; k < saves.size(); ++k) {
-            for (size_t i = 0; i < saves[k].size(); ++i) {
-                const TPgStatement &st = saves[k][i];
-                const int n = int(st.Params.size());
-                QByteArray name = names.value(st.Sql);
-                if (name.isEmpty()) {
-                    if (!PQsendPrepare(c, "", st.Sql.constData(), n, nullptr))
-                        throw ERemoteError(s.ErrorText(nullptr));
-                    pending.push_back({int(k), int(i), pkPrepare, {}, {}});
-                }
-                values.resize(size_t(n));
-                lengths.resize(size_t(n));
-                formats.resize(size_t(n));
-                for (int j = 0; j < n; ++j) {
-                    const TPgParam &p = st.Params[size_t(j)];
-                    values[size_t(j)] = p.Null ? nullptr : p.Data.constData();
-                    lengths[size_t(j)] = int(p.Data.size());
-                    formats[size_t(j)] = p.Binary ? 1 : 0;
-                }
-                if (!PQsendQueryPrepared(c, name.constData(), n, values.data(), lengths.data(), formats.data(), 0))
-                    throw ERemoteError(s.ErrorText(nullptr));
-                pending.push_back({int(k), int(i), pkExec, {}, {}});
-            }
-            // The save goes out with its sync while the next is made; outcomes are read as they come, so that
-            // neither side's socket buffer fills while the other waits.
-            sync(int(k));
-            pump(false);
-        }
-        pump(true);
-    } catch (...) {
-        PQsetnonblocking(c, 0);
-        if (PQstatus(c) == CONNECTION_OK && (pending.empty() || pending.back().Kind != pkSync))
-            PQpipelineSync(c);
-        while (PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c)) {
-            PGresult *r = PQgetResult(c);
-            if (!r)
+    // The texts the saves share are prepared once and kept by the session; a prepare failing in a save's own
+    // part would leave the saves after it without their statement.
+    QHash<QByteArray, QByteArray> names;
+    bool preparing = false;
+    for (const std::vector<TPgStatement> &save : saves)
+        for (const TPgStatement &st : save) {
+            if (names.contains(st.Sql))
                 continue;
-            PQclear(r);
+            QByteArray name = s.PreparedName(st.Sql);
+            if (name.isEmpty()) {
+                name = s.NewPreparedName();
+                if (name.isEmpty())
+                    continue;   // prepared unnamed in each save
+                pipe.Prepare(name, st, -1, -1);
+                preparing = true;
+            }
+            names.insert(st.Sql, name);
         }
-        throw;
+    if (preparing) {
+        pipe.Sync();
+        pipe.Pump(true);
+        if (!prepareError.isEmpty()) {
+            pipe.Finish();
+            return false;
+        }
     }
-    PQsetnonblocking(c, 0);
-    PQexitPipelineMode(c);
+    for (size_t k = 0; k < saves.size(); ++k) {
+        for (size_t i = 0; i < saves[k].size(); ++i) {
+            const TPgStatement &st = saves[k][i];
+            const QByteArray name = names.value(st.Sql);
+            if (name.isEmpty())
+                pipe.Prepare({}, st, int(k), int(i));
+            pipe.Exec(name, st, int(k), int(i));
+        }
+        // The save goes out with its sync while the next is made; outcomes are read as they come.
+        pipe.Sync(int(k));
+        pipe.Pump(false);
+    }
+    pipe.Finish();
     return true;
 }
 
