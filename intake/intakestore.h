@@ -62,8 +62,8 @@ public:
     // A number already in the table is refused by the table's key (EIntakeRefused), never merged; any other
     // failure is rolled back and raised.
     void Import(const TApplyRecord &Application, qint64 IntakeNo, const QDate &IntakeDate = QDate::currentDate());
-    // Each application as Import stores it, each in a transaction of its own, the server sent all of them before
-    // it is waited for; each one's outcome is set. Raises only when the store cannot be used at all.
+    // Each application as Import stores it, each in a transaction of its own, all of them sent to the server
+    // before its answers are awaited; each one's outcome is set. Raises only when the store cannot be used at all.
     void ImportAll(QList<TIntakeImport> &Imports, const QDate &IntakeDate = QDate::currentDate());
 
     // The application received under IntakeNo; false when there is none.
