@@ -80,6 +80,14 @@ inline quint16 charPair(char16_t u)
     return bytes != kUnasked ? bytes : askChar(u);
 }
 
+// Four 16-bit lanes in a word, for taking four characters or pairs at a time.
+constexpr quint64 kLaneOnes = 0x0001000100010001ull;
+constexpr quint64 kLaneTops = 0x8000800080008000ull;
+inline bool anyLaneZero(quint64 w) { return ((w - kLaneOnes) & ~w & kLaneTops) != 0; }
+// No lane is unasked (0) nor for the converter (0xFFFF): all four are answers to use.
+inline bool allAnswers(quint64 w) { return !anyLaneZero(w) && !anyLaneZero(~w); }
+constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+
 // The characters of the bytes at out, which has room for one a byte; the end, or nullptr when a byte sequence is
 // one for the converter.
 char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
@@ -89,20 +97,39 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
     // Two bytes are always there to read inside the loop; a last byte on its own is taken after it.
     const auto *const last = end - 1;
     while (p < last) {
+        if (end - p >= 8) {
+            if ((qFromUnaligned<quint64>(p) & 0x8080808080808080ull) == 0) {   // eight ASCII bytes
+                for (int k = 0; k < 8; ++k)
+                    out[k] = char16_t(p[k]);
+                out += 8;
+                p += 8;
+                continue;
+            }
+        }
+        // A run of pairs, the usual text of a value, two at a time while both are in the table.
+        while (end - p >= 4 && (p[0] & p[2] & 0x80)) {
+            const quint16 a = gPairChar[qFromBigEndian<quint16>(p)].load(std::memory_order_relaxed);
+            const quint16 b = gPairChar[qFromBigEndian<quint16>(p + 2)].load(std::memory_order_relaxed);
+            if (needsAsking(a) || needsAsking(b))
+                break;
+            out[0] = a;
+            out[1] = b;
+            out += 2;
+            p += 4;
+        }
+        if (p >= last)
+            break;
         if (*p < 0x80) {
             *out++ = char16_t(*p);
             ++p;
             continue;
         }
-        // A run of double-byte characters, the usual text of a value, without going round the outer test.
-        do {
-            const unsigned pair = qFromBigEndian<quint16>(p);
-            quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
-            if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
-                return nullptr;
-            *out++ = u;
-            p += 2;
-        } while (p < last && *p >= 0x80);
+        const unsigned pair = qFromBigEndian<quint16>(p);
+        quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
+        if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
+            return nullptr;
+        *out++ = u;
+        p += 2;
     }
     if (p < end) {
         if (*p >= 0x80)
@@ -130,8 +157,34 @@ namespace {
 template <bool OneLine>
 char *encodeWith(QStringView text, char *out)
 {
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
+    const char16_t *s = text.utf16();
+    const char16_t *const end = s + text.size();
+    while (s < end) {
+        if (kLittleEndian && end - s >= 4) {
+            const quint64 w = qFromUnaligned<quint64>(s);
+            const quint64 high = w & 0xFF80FF80FF80FF80ull;
+            if (high == 0 && (!OneLine || (!anyLaneZero(w ^ (kLaneOnes * '\n')) && !anyLaneZero(w ^ (kLaneOnes * '\r'))))) {
+                for (int k = 0; k < 4; ++k)   // four ASCII characters
+                    out[k] = char(s[k]);
+                out += 4;
+                s += 4;
+                continue;
+            }
+        }
+        // A run of double-byte characters two at a time while both are in the table.
+        while (end - s >= 2 && s[0] >= 0x80 && s[1] >= 0x80) {
+            const quint16 a = gCharPair[s[0]].load(std::memory_order_relaxed);
+            const quint16 b = gCharPair[s[1]].load(std::memory_order_relaxed);
+            if (needsAsking(a) || needsAsking(b))
+                break;
+            qToUnaligned(a, out);
+            qToUnaligned(b, out + 2);
+            out += 4;
+            s += 2;
+        }
+        if (s == end)
+            break;
+        const char16_t u = *s++;
         if (u < 0x80) {
             if (OneLine && u <= '\r' && (u == '\n' || u == '\r'))
                 return nullptr;

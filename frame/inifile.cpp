@@ -556,10 +556,83 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     if (e < 0)
         return defaultValue;
     const TEntry &entry = sec.Entries[e];
-    QByteArrayView v = trimBytes(Line(sec, entry).sliced(entry.ValueStart));
+    return ValueOf(Line(sec, entry).sliced(entry.ValueStart));
+}
+
+// The value as read: without outer blanks and one pair of matching quotes, cut at the longest value.
+QString TIniFile::ValueOf(QByteArrayView value)
+{
+    QByteArrayView v = trimBytes(value);
     if (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return decodeBytes(cutBytes(v, kMaxValueBytes));
+}
+
+TIniFile::TSectionReader::TSectionReader(const TIniFile &ini, const QString &section)
+    : FIni(ini), FSection(ini.FindSection(section))
+{
+    // Lines written since the text was read are not in Body.
+    FInOrder = FSection >= 0 && !(ini.FSections[FSection].Parsed && ini.FSections[FSection].Dirty);
+}
+
+QString TIniFile::TSectionReader::Read(QStringView key, const QString &defaultValue)
+{
+    if (FSection < 0)
+        return defaultValue;
+    TSection &sec = FIni.FSections[FSection];
+    if (FInOrder) {
+        const char *const body = sec.Body.constData();
+        const qsizetype size = sec.Body.size();
+        const char16_t *const k = key.utf16();
+        const qsizetype n = key.size();
+        // A plain key (printable ASCII without "=", no blank at its ends) is compared with the line's head
+        // as it stands: spelt alike and followed by "=", it is the line's key.
+        const bool ends = n > 0 && k[0] != ' ' && k[n - 1] != ' ';
+        bool ascii = true;
+        // Lines without a key are passed over, as they are for ReadString.
+        while (FPos < size) {
+            // The body's lines all end in CR LF, so the head can be read as far as the key's size and one more.
+            const char *const line = body + FPos;
+            if (ends && size - FPos > n) {
+                qsizetype i = 0;
+                for (; i < n; ++i) {
+                    const unsigned q = k[i], c = uchar(line[i]);
+                    if (q - 0x20u >= 0x5Fu || q == '=' || (c != q && lower(char(c)) != lower(char(q))))
+                        break;
+                }
+                if (i == n && line[n] == '=') {
+                    const char *const end = static_cast<const char *>(std::memchr(line + n, '\n', size_t(size - FPos - n))) - 1;
+                    FPos = end + 2 - body;
+                    return ValueOf(QByteArrayView(line + n + 1, end));
+                }
+            }
+            if (ascii)
+                for (const QChar c : key)
+                    ascii = ascii && c.unicode() < 0x80;
+            const char *const end = static_cast<const char *>(std::memchr(line, '\n', size_t(size - FPos))) - 1;
+            const char *const eq = static_cast<const char *>(std::memchr(line, '=', size_t(end - line)));
+            if (!eq) {
+                FPos = end + 2 - body;
+                continue;
+            }
+            const QByteArrayView lineKey = trimBytes(QByteArrayView(line, eq));
+            if (lineKey.isEmpty()) {
+                FPos = end + 2 - body;
+                continue;
+            }
+            if (!sameKey(lineKey, ascii && isAscii(lineKey), key, ascii))
+                break;
+            FPos = end + 2 - body;
+            return ValueOf(QByteArrayView(eq + 1, end));
+        }
+        FInOrder = false;
+    }
+    FIni.Parsed(FSection);
+    const int e = FindEntry(sec, key);
+    if (e < 0)
+        return defaultValue;
+    const TEntry &entry = sec.Entries[e];
+    return ValueOf(Line(sec, entry).sliced(entry.ValueStart));
 }
 
 bool TIniFile::SectionExists(const QString &section) const

@@ -62,6 +62,23 @@ public:
     // each line would give, for keys that differ without regard to case.
     void ReplaceSection(const QString &section, TSectionText lines);
 
+    // Reads one section's keys in the order its lines hold them, each answer the one ReadString gives. The
+    // keys asked of one reader must differ without regard to case: then, while each key asked is the next
+    // key in the section, that line is the first of its key and no index is needed. Any other key is looked
+    // up as ReadString does, and so is every key after it.
+    class TSectionReader
+    {
+    public:
+        TSectionReader(const TIniFile &ini, const QString &section);
+        QString Read(QStringView key, const QString &defaultValue = {});
+
+    private:
+        const TIniFile &FIni;
+        int FSection;
+        qsizetype FPos = 0;   // in the section's Body: the line after the last one read in order
+        bool FInOrder;
+    };
+
     QByteArray ToBytes() const;
     // Writes the whole text beside the file and replaces the file once it is complete;
     // EIniFileException "Unable to write to <file>" when that fails or the file is read-only, the old file then
@@ -111,6 +128,7 @@ private:
     static void Index(TSection &sec, int entry);
     static void Insert(TSection &sec, int entry);
     static void BuildIndex(TSection &sec);
+    static QString ValueOf(QByteArrayView value);
     void SectionsChanged() { FCachedValid = false; }
 
     QString FFileName;

@@ -3,6 +3,8 @@
 #include <frame/big5.h>
 #include <frame/inifile.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 
@@ -170,7 +172,7 @@ bool parseCount(const QString &text, int &count)
 class TKeyBuffer
 {
 public:
-    const QString &Of(const QString &stem, int i)
+    QStringView Of(const QString &stem, int i)
     {
         char16_t digits[12];
         int n = 0;
@@ -178,33 +180,32 @@ public:
             digits[n++] = char16_t(u'0' + i % 10);
             i /= 10;
         } while (i > 0);
-        FKey.resize(stem.size() + n);   // the buffer is never shared, so this keeps its room
-        QChar *d = FKey.data();
-        std::copy(stem.cbegin(), stem.cend(), d);
+        FKey.resize(stem.size() + n);
+        char16_t *d = FKey.data();
+        std::copy_n(stem.utf16(), stem.size(), d);
         d += stem.size();
         while (n > 0)
-            *d++ = QChar(digits[--n]);
-        return FKey;
+            *d++ = digits[--n];
+        return QStringView(FKey.constData(), FKey.size());
     }
 
 private:
-    QString FKey;
+    QVarLengthArray<char16_t, 64> FKey;
 };
 
-// Reads the keys in the file's order; a count that cannot be used ends the load, naming its key.
+// Reads the keys in the file's order, each key of a section once; a count that cannot be used ends the load,
+// naming its key.
 bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
 {
-    QString section;
     TKeyBuffer key;
-    const auto value = [&](const QString &k, const QString &def = {}) { return ini.ReadString(section, k, def); };
-    const auto count = [&](const QString &k, int &n) {
-        if (parseCount(value(k, QStringLiteral("0")), n))
-            return true;
-        stopped = k;
-        return false;
-    };
     for (const TApplyGroup g : kFileGroups) {
-        section = GroupSection(g);
+        TIniFile::TSectionReader section(ini, GroupSection(g));
+        const auto count = [&](const QString &k, int &n) {
+            if (parseCount(section.Read(k, QStringLiteral("0")), n))
+                return true;
+            stopped = k;
+            return false;
+        };
         if (g == agReport) {
             const QList<TFieldInfo> &itemFields = TestItemFields();
             int n = 0;
@@ -214,7 +215,7 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
             for (int i = 0; i < n; ++i) {
                 TTestItem item;
                 for (const TFieldInfo &f : itemFields)
-                    item.*f.ItemMember = TrimBlanks(value(key.Of(f.Key, i)));
+                    item.*f.ItemMember = TrimBlanks(section.Read(key.Of(f.Key, i)));
                 a.TestItems.append(std::move(item));
             }
         }
@@ -222,7 +223,7 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
             if (f.Group != g)
                 continue;
             if (f.TextMember) {
-                a.*f.TextMember = TrimBlanks(value(f.Key));
+                a.*f.TextMember = TrimBlanks(section.Read(f.Key));
             } else if (f.LinesMember) {
                 int n = 0;
                 if (!count(f.CountKey, n))
@@ -230,9 +231,9 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
                 QStringList &lines = a.*f.LinesMember;
                 lines.reserve(n);
                 for (int i = 0; i < n; ++i)
-                    lines.append(value(key.Of(f.Key, i)));
+                    lines.append(section.Read(key.Of(f.Key, i)));
             } else if (f.AnswerMember) {
-                a.*f.AnswerMember = answerOf(f, value(f.Key, QStringLiteral("0")));
+                a.*f.AnswerMember = answerOf(f, section.Read(f.Key, QStringLiteral("0")));
             }
         }
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct LengthRow {
@@ -126,6 +128,39 @@ TEST(Big5Tables, TextsTheTablesCannotAnswerGoToTheConverterWhole)
         EXPECT_EQ(Big5::decode(bytes), Big5::converterDecode(bytes));
     EXPECT_TRUE(Big5::decode(QByteArray()).isNull());
     EXPECT_TRUE(Big5::encode(QString()).isNull());
+}
+
+// The conversions take runs of characters and pairs several at a time: texts that mix ASCII, line breaks,
+// pairs, bytes that start no pair and characters outside the code page at every offset must come out as the
+// converter has them.
+TEST(Big5Tables, MixedTextsAgreeWithTheConverterAtEveryOffset)
+{
+    const QString pieces[] = {QStringLiteral("A"), QStringLiteral("z9"), QStringLiteral(" "), QStringLiteral("\r\n"),
+                              QStringLiteral("\n"), QString::fromUtf8("中"), QString::fromUtf8("測試項目"),
+                              QString::fromUtf8("€"), QString::fromUtf8("\u0E01"), QString(QChar(0xD800)),
+                              QString::fromUtf8("😀"), QString::fromUtf8("許功蓋")};
+    const QByteArray bytePieces[] = {"A", "\r\n", "\xA4\xA4", "\xB4\xFA\xB8\xD5", "\xA5\x5C", "\x80",
+                                     "\xFF", "\xA4\x0A", "\xC8\xA4", "\xF9\xFE", "xyz"};
+    std::mt19937 random(950);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        QByteArray bytes;
+        const int n = int(random() % 24);
+        for (int i = 0; i < n; ++i) {
+            text += pieces[random() % std::size(pieces)];
+            bytes += bytePieces[random() % std::size(bytePieces)];
+        }
+        ASSERT_EQ(Big5::encode(text), Big5::converterEncode(text)) << qPrintable(text);
+        ASSERT_EQ(Big5::decode(bytes), Big5::converterDecode(bytes)) << bytes.toHex().constData();
+        QByteArray out(2 * text.size() + 1, Qt::Uninitialized);
+        const char *end = Big5::encodeTo(text, out.data());
+        const bool mapped = Big5::canEncode(text);
+        ASSERT_EQ(end != nullptr, mapped) << qPrintable(text);
+        if (end)
+            ASSERT_EQ(QByteArrayView(out.constData(), end - out.constData()), Big5::converterEncode(text));
+        const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+        ASSERT_EQ(Big5::encodeLineTo(text, out.data()) != nullptr, mapped && oneLine) << qPrintable(text);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -478,6 +479,45 @@ TEST_F(ApplyFile, ReadOnlyFileIsNotReplaced)
 TEST_F(ApplyFile, EmptyNameWritesNothing)
 {
     EXPECT_NO_THROW(SaveApplyFile(QString(), fullApplication()));
+}
+
+// The load reads each section's keys through one reader, which needs every key it asks to differ without regard
+// to case: no fixed key may equal another, nor a numbered stem followed by digits.
+TEST(ApplyFileKeys, EverySectionsKeysDifferSoThatTheyCanBeReadInOrder)
+{
+    for (const TApplyGroup g : {agApply, agProduct, agReport, agSample}) {
+        QStringList fixed, stems;
+        for (const TFieldInfo &f : ApplyFields()) {
+            if (f.Group != g)
+                continue;
+            if (f.LinesMember) {
+                fixed.append(f.CountKey.toUpper());
+                stems.append(f.Key.toUpper());
+            } else {
+                fixed.append(f.Key.toUpper());
+            }
+        }
+        if (g == agReport) {
+            fixed.append(TestItemFields().constFirst().CountKey.toUpper());
+            for (const TFieldInfo &f : TestItemFields())
+                stems.append(f.Key.toUpper());
+        }
+        ASSERT_FALSE(fixed.isEmpty()) << g;
+        const auto numbered = [](const QString &name, const QString &stem) {
+            if (!name.startsWith(stem))
+                return false;
+            const QStringView rest = QStringView(name).sliced(stem.size());
+            return std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isDigit(); });
+        };
+        for (qsizetype i = 0; i < fixed.size(); ++i) {
+            EXPECT_EQ(fixed.count(fixed[i]), 1) << qPrintable(fixed[i]);
+            for (const QString &stem : stems)
+                EXPECT_FALSE(numbered(fixed[i], stem)) << qPrintable(fixed[i]) << " " << qPrintable(stem);
+        }
+        for (const QString &a : stems)
+            for (const QString &b : stems)
+                EXPECT_TRUE(&a == &b || !numbered(a, b)) << qPrintable(a) << " " << qPrintable(b);
+    }
 }
 
 } // namespace

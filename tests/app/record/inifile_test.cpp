@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace fixtures;
 
 namespace {
@@ -166,6 +169,42 @@ TEST(IniFile, ReplacedSectionHoldsEveryLineAsWrittenAndRefusesBadValuesWhole)
     ini.ReplaceSection(u("a"), std::move(lines));
     EXPECT_EQ(ini.ToBytes(), want);
     EXPECT_EQ(ini.ReadString(u("A"), u("k2999"), u("-")), QString(2999 % 50, QChar(0x6E2C)) + u("2999"));
+}
+
+// A reader of one section in order answers as ReadString does, whatever order the keys come in: the keys it
+// finds line by line and those it has to look up.
+TEST(IniFile, SectionReaderAnswersAsReadStringInAnyOrderOfDistinctKeys)
+{
+    const char *const text = "[T]\nk=other\n[S]\nk=1\nK=2\n a = x \n; note\nnokey\n=v\n  \nb=\"q\"\n長=中\nA=dup\n"
+                             "x y=sp\nc=\nlong_key_name_1=L1\nLONG_KEY_NAME_10='L10'\n[s]\nk=second\nz=later\n";
+    const QStringList keys = {u("k"), u("a"), u("b"), u("長"), u("x y"), u("c"), u("missing"), u("nokey"), u(""),
+                              u("=v"), u(" a"), u("z"), u("Long_Key_Name_1"), u("long_key_name_10"), u("T")};
+    std::mt19937 random(7);
+    for (const bool crlf : {false, true}) {
+        QByteArray bytes = kdx(text);
+        if (crlf)
+            bytes.replace("\n", "\r\n");
+        for (int round = 0; round < 200; ++round) {
+            QStringList order = keys;
+            if (round == 1)
+                std::reverse(order.begin(), order.end());
+            else if (round > 1)
+                std::shuffle(order.begin(), order.end(), random);
+            order = order.mid(0, round < 2 ? order.size() : 1 + random() % order.size());
+            TIniFile ini = TIniFile::FromBytes(bytes);
+            if (round % 3 == 2)
+                ini.WriteString(u("S"), u("c"), u("written"));   // lines written since the text was read
+            else if (round % 3 == 1)
+                (void)ini.ReadString(u("S"), u("b"), {});   // the section split and indexed already
+            TIniFile::TSectionReader reader(ini, u("s"));
+            for (const QString &key : order)
+                ASSERT_EQ(reader.Read(key, u("-")), ini.ReadString(u("S"), key, u("-")))
+                    << qPrintable(key) << " round " << round << (crlf ? " CR LF" : " LF");
+        }
+    }
+    const TIniFile ini = TIniFile::FromBytes("[S]\r\nk=1\r\n");
+    TIniFile::TSectionReader none(ini, u("missing"));
+    EXPECT_EQ(none.Read(u("k"), u("def")), u("def"));
 }
 
 } // namespace
