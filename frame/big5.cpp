@@ -29,64 +29,72 @@ QStringDecoder &decoder()
 // cannot answer (a byte that starts no pair, a character that does not come back from its pair) goes to the
 // converter with the whole text, so every result is the converter's. An entry only ever changes from unasked
 // to its one answer, the same from whichever thread asks first.
-constexpr quint16 kUnasked = 0;
-constexpr quint16 kConverter = 0xFFFF;   // neither a character of a pair nor a pair (no lead byte is 0xFF)
-std::atomic<quint16> gPairChar[0x10000];   // lead << 8 | trail -> character
+// An entry of 0 is no answer (no character of a pair is 0, nor are a pair's two bytes), so that one test of two
+// lookups at once covers both; a flag apart tells an entry not yet asked from one for the converter. A thread
+// that sees the flag before the answer goes to the converter, which gives the same result.
+std::atomic<quint16> gPairChar[0x10000];   // a pair's two bytes as they stand in memory -> character
 std::atomic<quint16> gCharPair[0x10000];   // character -> its two bytes as they stand in memory
+std::atomic<bool> gPairAsked[0x10000];
+std::atomic<bool> gCharAsked[0x10000];
 
-// Either table's answer is a value to use; the other two values need a word with the converter.
-inline bool needsAsking(quint16 entry) { return quint16(entry + 1) <= 1; }
+constexpr quint16 kNone = 0;
+
+// The two bytes at p as the tables index and hold them.
+inline unsigned pairAt(const uchar *p) { return qFromUnaligned<quint16>(p); }
 
 quint16 askPair(unsigned pair)
 {
-    quint16 answer = kConverter;
-    const unsigned lead = pair >> 8, trail = pair & 0xFF;
+    quint16 answer = kNone;
+    uchar b[2];
+    qToUnaligned(quint16(pair), b);
+    const unsigned lead = b[0], trail = b[1];
     if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40) {
-        const char b[2] = {char(lead), char(trail)};
         const QString s = decoder().decode(QByteArrayView(b, 2));
         if (s.size() == 1) {
             const char16_t c = s.at(0).unicode();
-            if (c >= 0x80 && !QChar::isSurrogate(c) && c != QChar::ReplacementCharacter && c != kConverter)
+            if (c >= 0x80 && !QChar::isSurrogate(c) && c != QChar::ReplacementCharacter)
                 answer = c;
         }
     }
     gPairChar[pair].store(answer, std::memory_order_relaxed);
+    gPairAsked[pair].store(true, std::memory_order_release);
     return answer;
 }
 
+// The character of the pair, or kNone when the converter has to answer.
 inline quint16 pairChar(unsigned pair)
 {
     const quint16 c = gPairChar[pair].load(std::memory_order_relaxed);
-    return c != kUnasked ? c : askPair(pair);
+    if (c != kNone || gPairAsked[pair].load(std::memory_order_acquire))
+        return c;
+    return askPair(pair);
 }
 
 // A character enters the table when the converter writes it as a pair that reads back as the character.
 quint16 askChar(char16_t u)
 {
-    quint16 answer = kConverter;
-    if (!QChar::isSurrogate(u) && u != kConverter) {
+    quint16 answer = kNone;
+    if (!QChar::isSurrogate(u) && u >= 0x80) {
         const QChar c(u);
         const QByteArray b = encoder().encode(QStringView(&c, 1));
-        if (b.size() == 2 && pairChar(qFromBigEndian<quint16>(b.constData())) == u)
+        if (b.size() == 2 && pairChar(pairAt(reinterpret_cast<const uchar *>(b.constData()))) == u)
             answer = qFromUnaligned<quint16>(b.constData());
     }
     gCharPair[u].store(answer, std::memory_order_relaxed);
+    gCharAsked[u].store(true, std::memory_order_release);
     return answer;
 }
 
 inline quint16 charPair(char16_t u)
 {
     const quint16 bytes = gCharPair[u].load(std::memory_order_relaxed);
-    return bytes != kUnasked ? bytes : askChar(u);
+    if (bytes != kNone || gCharAsked[u].load(std::memory_order_acquire))
+        return bytes;
+    return askChar(u);
 }
 
-// Four 16-bit lanes in a word, for taking four characters or pairs at a time.
-constexpr quint64 kLaneOnes = 0x0001000100010001ull;
-constexpr quint64 kLaneTops = 0x8000800080008000ull;
-inline bool anyLaneZero(quint64 w) { return ((w - kLaneOnes) & ~w & kLaneTops) != 0; }
-// No lane is unasked (0) nor for the converter (0xFFFF): all four are answers to use.
-inline bool allAnswers(quint64 w) { return !anyLaneZero(w) && !anyLaneZero(~w); }
-constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+inline quint16 pairCharFast(unsigned pair) { return gPairChar[pair].load(std::memory_order_relaxed); }
+inline quint16 charPairFast(char16_t u) { return gCharPair[u].load(std::memory_order_relaxed); }
 
 // The characters of the bytes at out, which has room for one a byte; the end, or nullptr when a byte sequence is
 // one for the converter.
@@ -97,25 +105,35 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
     // Two bytes are always there to read inside the loop; a last byte on its own is taken after it.
     const auto *const last = end - 1;
     while (p < last) {
-        if (end - p >= 8) {
-            if ((qFromUnaligned<quint64>(p) & 0x8080808080808080ull) == 0) {   // eight ASCII bytes
-                for (int k = 0; k < 8; ++k)
-                    out[k] = char16_t(p[k]);
-                out += 8;
-                p += 8;
-                continue;
-            }
-        }
-        // A run of pairs, the usual text of a value, two at a time while both are in the table.
-        while (end - p >= 4 && (p[0] & p[2] & 0x80)) {
-            const quint16 a = gPairChar[qFromBigEndian<quint16>(p)].load(std::memory_order_relaxed);
-            const quint16 b = gPairChar[qFromBigEndian<quint16>(p + 2)].load(std::memory_order_relaxed);
-            if (needsAsking(a) || needsAsking(b))
+        // Pairs two at a time while both are in the table: the usual text of a value. An ASCII byte is never
+        // the first of a pair in the table, so it ends the run.
+        while (end - p >= 8) {
+            const quint64 a = pairCharFast(pairAt(p)), b = pairCharFast(pairAt(p + 2)),
+                          c = pairCharFast(pairAt(p + 4)), d = pairCharFast(pairAt(p + 6));
+            if (a * b * c * d == 0)   // four 16-bit factors: the product cannot wrap to 0
                 break;
-            out[0] = a;
-            out[1] = b;
+            out[0] = char16_t(a);
+            out[1] = char16_t(b);
+            out[2] = char16_t(c);
+            out[3] = char16_t(d);
+            out += 4;
+            p += 8;
+        }
+        while (end - p >= 4) {
+            const quint32 a = pairCharFast(pairAt(p)), b = pairCharFast(pairAt(p + 2));
+            if (a * b == 0)
+                break;
+            out[0] = char16_t(a);
+            out[1] = char16_t(b);
             out += 2;
             p += 4;
+        }
+        if (end - p >= 8 && (qFromUnaligned<quint64>(p) & 0x8080808080808080ull) == 0) {   // eight ASCII bytes
+            for (int k = 0; k < 8; ++k)
+                out[k] = char16_t(p[k]);
+            out += 8;
+            p += 8;
+            continue;
         }
         if (p >= last)
             break;
@@ -124,9 +142,8 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
             ++p;
             continue;
         }
-        const unsigned pair = qFromBigEndian<quint16>(p);
-        quint16 u = gPairChar[pair].load(std::memory_order_relaxed);
-        if (needsAsking(u) && (u == kConverter || (u = askPair(pair)) == kConverter))
+        const quint16 u = pairChar(pairAt(p));
+        if (u == kNone)
             return nullptr;
         *out++ = u;
         p += 2;
@@ -160,27 +177,38 @@ char *encodeWith(QStringView text, char *out)
     const char16_t *s = text.utf16();
     const char16_t *const end = s + text.size();
     while (s < end) {
-        if (kLittleEndian && end - s >= 4) {
+        // Double-byte characters two at a time while both are in the table; ASCII never is.
+        while (end - s >= 4) {
+            const quint64 a = charPairFast(s[0]), b = charPairFast(s[1]), c = charPairFast(s[2]), d = charPairFast(s[3]);
+            if (a * b * c * d == 0)   // four 16-bit factors: the product cannot wrap to 0
+                break;
+            qToUnaligned(quint16(a), out);
+            qToUnaligned(quint16(b), out + 2);
+            qToUnaligned(quint16(c), out + 4);
+            qToUnaligned(quint16(d), out + 6);
+            out += 8;
+            s += 4;
+        }
+        while (end - s >= 2) {
+            const quint32 a = charPairFast(s[0]), b = charPairFast(s[1]);
+            if (a * b == 0)
+                break;
+            qToUnaligned(quint16(a), out);
+            qToUnaligned(quint16(b), out + 2);
+            out += 4;
+            s += 2;
+        }
+        if (end - s >= 4) {
             const quint64 w = qFromUnaligned<quint64>(s);
-            const quint64 high = w & 0xFF80FF80FF80FF80ull;
-            if (high == 0 && (!OneLine || (!anyLaneZero(w ^ (kLaneOnes * '\n')) && !anyLaneZero(w ^ (kLaneOnes * '\r'))))) {
+            constexpr quint64 kOnes = 0x0001000100010001ull;
+            const auto anyZero = [](quint64 x) { return ((x - kOnes) & ~x & 0x8000800080008000ull) != 0; };
+            if ((w & 0xFF80FF80FF80FF80ull) == 0 && (!OneLine || (!anyZero(w ^ (kOnes * '\n')) && !anyZero(w ^ (kOnes * '\r'))))) {
                 for (int k = 0; k < 4; ++k)   // four ASCII characters
                     out[k] = char(s[k]);
                 out += 4;
                 s += 4;
                 continue;
             }
-        }
-        // A run of double-byte characters two at a time while both are in the table.
-        while (end - s >= 2 && s[0] >= 0x80 && s[1] >= 0x80) {
-            const quint16 a = gCharPair[s[0]].load(std::memory_order_relaxed);
-            const quint16 b = gCharPair[s[1]].load(std::memory_order_relaxed);
-            if (needsAsking(a) || needsAsking(b))
-                break;
-            qToUnaligned(a, out);
-            qToUnaligned(b, out + 2);
-            out += 4;
-            s += 2;
         }
         if (s == end)
             break;
@@ -191,8 +219,8 @@ char *encodeWith(QStringView text, char *out)
             *out++ = char(u);
             continue;
         }
-        quint16 bytes = gCharPair[u].load(std::memory_order_relaxed);
-        if (needsAsking(bytes) && (bytes == kConverter || (bytes = askChar(u)) == kConverter))
+        const quint16 bytes = charPair(u);
+        if (bytes == kNone)
             return nullptr;
         qToUnaligned(bytes, out);
         out += 2;
@@ -271,7 +299,7 @@ int length(const QString &text)
         const char16_t u = ch.unicode();
         if (u < 0x80)
             ++n;
-        else if (charPair(u) != kConverter)
+        else if (charPair(u) != kNone)
             n += 2;
         else
             return int(converterEncode(text).size());
@@ -288,7 +316,7 @@ int firstUnencodable(const QString &text)
         // A surrogate pair is outside the BMP and never in code page 950.
         if (c.isSurrogate())
             return i;
-        if (charPair(c.unicode()) != kConverter)
+        if (charPair(c.unicode()) != kNone)
             continue;
         const QString one(c);
         const QByteArray b = converterEncode(one);

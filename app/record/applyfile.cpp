@@ -168,28 +168,30 @@ bool parseCount(const QString &text, int &count)
     return true;
 }
 
-// A numbered key built in one buffer for a run of reads.
-class TKeyBuffer
+// The numbered keys of a list in their order, stem0, stem1, ..., counted up in one buffer.
+class TNumberedKeys
 {
 public:
-    QStringView Of(const QString &stem, int i)
+    explicit TNumberedKeys(const QString &stem) : FStem(stem.size())
     {
-        char16_t digits[12];
-        int n = 0;
-        do {
-            digits[n++] = char16_t(u'0' + i % 10);
-            i /= 10;
-        } while (i > 0);
-        FKey.resize(stem.size() + n);
-        char16_t *d = FKey.data();
-        std::copy_n(stem.utf16(), stem.size(), d);
-        d += stem.size();
-        while (n > 0)
-            *d++ = digits[--n];
-        return QStringView(FKey.constData(), FKey.size());
+        FKey.resize(FStem + 1);
+        std::copy_n(stem.utf16(), FStem, FKey.data());
+        FKey[FStem] = u'0';
+    }
+    QStringView Key() const { return QStringView(FKey.constData(), FKey.size()); }
+    void Next()
+    {
+        qsizetype i = FKey.size() - 1;
+        while (i >= FStem && FKey[i] == u'9')
+            FKey[i--] = u'0';
+        if (i >= FStem)
+            ++FKey[i];
+        else
+            FKey.insert(FStem, u'1');
     }
 
 private:
+    qsizetype FStem;
     QVarLengthArray<char16_t, 64> FKey;
 };
 
@@ -197,7 +199,6 @@ private:
 // naming its key.
 bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
 {
-    TKeyBuffer key;
     for (const TApplyGroup g : kFileGroups) {
         TIniFile::TSectionReader section(ini, GroupSection(g));
         const auto count = [&](const QString &k, int &n) {
@@ -211,12 +212,15 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
             int n = 0;
             if (!count(itemFields.constFirst().CountKey, n))
                 return false;
-            a.TestItems.reserve(n);
+            TNumberedKeys keys[2] = {TNumberedKeys(itemFields[0].Key), TNumberedKeys(itemFields[1].Key)};
+            QString TTestItem::*const members[2] = {itemFields[0].ItemMember, itemFields[1].ItemMember};
+            a.TestItems.resize(std::max(n, 0));   // a count below 0 reads none
+            TTestItem *const items = a.TestItems.data();
             for (int i = 0; i < n; ++i) {
-                TTestItem item;
-                for (const TFieldInfo &f : itemFields)
-                    item.*f.ItemMember = TrimBlanks(section.Read(key.Of(f.Key, i)));
-                a.TestItems.append(std::move(item));
+                for (int k = 0; k < 2; ++k) {
+                    items[i].*members[k] = TrimBlanks(section.Read(keys[k].Key()));
+                    keys[k].Next();
+                }
             }
         }
         for (const TFieldInfo &f : ApplyFields()) {
@@ -230,8 +234,9 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
                     return false;
                 QStringList &lines = a.*f.LinesMember;
                 lines.reserve(n);
-                for (int i = 0; i < n; ++i)
-                    lines.append(section.Read(key.Of(f.Key, i)));
+                TNumberedKeys keys(f.Key);
+                for (int i = 0; i < n; ++i, keys.Next())
+                    lines.append(section.Read(keys.Key()));
             } else if (f.AnswerMember) {
                 a.*f.AnswerMember = answerOf(f, section.Read(f.Key, QStringLiteral("0")));
             }
