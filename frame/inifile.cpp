@@ -4,6 +4,7 @@
 #include <frame/exceptions.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
 #include <QVarLengthArray>
@@ -828,6 +829,51 @@ QByteArray TIniFile::ToBytes() const
     return out;
 }
 
+namespace {
+
+enum TReplace { rpDone, rpFailed, rpToolkit };
+
+// Writes the bytes to a new file beside the named one, flushed to the medium, and renames it over the old file
+// once complete, as the toolkit's atomic file does, in seven calls to the system where that takes nineteen.
+// The new file takes the old one's permission bits. On failure the old file is as it was and the new one gone.
+// rpToolkit: a case left to the toolkit's own way (a link, no name of our own to be had).
+TReplace replaceFile(const QByteArray &name, bool exists, mode_t mode, QByteArrayView bytes)
+{
+    QByteArray temp = name + ".XXXXXX";
+    const qsizetype tail = temp.size() - 6;
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        quint64 r = QRandomGenerator::global()->generate64();
+        for (qsizetype i = tail; i < temp.size(); ++i, r /= 62)
+            temp[i] = kChars[r % 62];
+        do
+            fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST)
+            return rpToolkit;   // the toolkit answers for a folder we cannot write in
+    }
+    if (fd < 0)
+        return rpToolkit;
+    bool ok = !exists || ::fchmod(fd, mode & 0777) == 0;
+    // A write the medium cuts short (full diskette, size limit) fails here rather than leaving a short file.
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            ok = false;
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), name.constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok ? rpDone : rpFailed;
+}
+
+} // namespace
+
 void TIniFile::UpdateFile() const
 {
     const auto fail = [this] {
@@ -837,16 +883,30 @@ void TIniFile::UpdateFile() const
         fail();   // rewriting a file we could not read would lose what it holds
     // A read-only file is write-protected; replacing it with a new file would succeed and drop the protection.
     // The mode bits decide (WriteUser would ask whether we may write, which a superuser always may).
-    // One stat: the toolkit's permissions would also ask the system what this user may do, three calls more.
+    const QByteArray name = QFile::encodeName(FFileName);
+    // A plain file, or none yet, is written here. A link (the toolkit writes its target), a resource or anything
+    // else goes the toolkit's way, with the protection of what the link leads to.
     struct stat st;
-    if (::stat(QFile::encodeName(FFileName).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+    bool exists = ::lstat(name.constData(), &st) == 0;
+    bool plain = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
+    if (exists && S_ISLNK(st.st_mode))
+        exists = ::stat(name.constData(), &st) == 0;
+    plain = plain && !FFileName.startsWith(QLatin1Char(':'));
+    if (exists && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
         fail();
+    const QByteArray bytes = ToBytes();
+    if (plain) {
+        switch (replaceFile(name, exists, st.st_mode, bytes)) {
+        case rpDone: return;
+        case rpFailed: fail();
+        case rpToolkit: break;
+        }
+    }
     QSaveFile f(FFileName);
     // Unbuffered, because a buffered write that the medium cuts short (full diskette, size limit) still
     // lets commit() succeed with a truncated file; here the short count shows.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail();
-    const QByteArray bytes = ToBytes();
     if (f.write(bytes) != bytes.size())
         fail();
     if (!f.commit())

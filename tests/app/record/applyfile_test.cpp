@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <functional>
 #include <sys/resource.h>
 
@@ -474,6 +475,30 @@ TEST_F(ApplyFile, ReadOnlyFileIsNotReplaced)
     EXPECT_FALSE(QFile::permissions(path()) & QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u("TWRPT000.KDX")});
     QFile::setPermissions(path(), readOnly | QFileDevice::WriteOwner);
+}
+
+// The save replaces the file with a new one: that one keeps the old file's permission bits, a first save
+// gets the usual ones of a new file, and nothing else is left in the folder.
+TEST_F(ApplyFile, ReplacedFileKeepsItsPermissions)
+{
+    const auto modeOf = [](const QString &file) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    QFile::copy(dataFile("existing.KDX"), path());
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    SaveApplyFile(path(), fullApplication());
+    EXPECT_EQ(modeOf(path()), 0604);
+    TApplyRecord back;
+    EXPECT_EQ(LoadApplyFile(path(), back).Outcome, loLoaded);
+    EXPECT_EQ(back.APPLNAME_CHI, fullApplication().APPLNAME_CHI);
+
+    const QString fresh = dir.filePath(u("NEW.KDX"));
+    SaveApplyFile(fresh, fullApplication());
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(fresh), int(0666 & ~mask));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{u("NEW.KDX"), u("TWRPT000.KDX")}));
 }
 
 TEST_F(ApplyFile, EmptyNameWritesNothing)
