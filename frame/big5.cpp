@@ -105,8 +105,8 @@ char16_t *decodeTo(QByteArrayView bytes, char16_t *out)
     // Two bytes are always there to read inside the loop; a last byte on its own is taken after it.
     const auto *const last = end - 1;
     while (p < last) {
-        // Pairs two at a time while both are in the table: the usual text of a value. An ASCII byte is never
-        // the first of a pair in the table, so it ends the run.
+        // Pairs four and then two at a time while all are in the table: the usual text of a value. An ASCII
+        // byte is never the first byte of a pair in the table, so it ends the run.
         while (end - p >= 8) {
             const quint64 a = pairCharFast(pairAt(p)), b = pairCharFast(pairAt(p + 2)),
                           c = pairCharFast(pairAt(p + 4)), d = pairCharFast(pairAt(p + 6));
@@ -177,7 +177,7 @@ char *encodeWith(QStringView text, char *out)
     const char16_t *s = text.utf16();
     const char16_t *const end = s + text.size();
     while (s < end) {
-        // Double-byte characters two at a time while both are in the table; ASCII never is.
+        // Double-byte characters four and then two at a time while all are in the table; ASCII never is.
         while (end - s >= 4) {
             const quint64 a = charPairFast(s[0]), b = charPairFast(s[1]), c = charPairFast(s[2]), d = charPairFast(s[3]);
             if (a * b * c * d == 0)   // four 16-bit factors: the product cannot wrap to 0
