@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include <cerrno>
@@ -502,7 +503,7 @@ int TIniFile::FindSection(const QString &section) const
         return FCachedIndex;
     int found = -1;
     for (int i = 1; i < FSections.size() && found < 0; ++i)
-        if (FSections[i].Name.compare(section, Qt::CaseInsensitive) == 0)
+        if (std::as_const(FSections)[i].Name.compare(section, Qt::CaseInsensitive) == 0)
             found = i;
     FCachedName = section;
     FCachedIndex = found;
@@ -580,8 +581,8 @@ QString TIniFile::TSectionReader::Read(QStringView key, const QString &defaultVa
 {
     if (FSection < 0)
         return defaultValue;
-    TSection &sec = FIni.FSections[FSection];
     if (FInOrder) {
+        const TSection &sec = std::as_const(FIni.FSections)[FSection];   // read only: no copy to detach
         const char *const body = sec.Body.constData();
         const qsizetype size = sec.Body.size();
         const char16_t *const k = key.utf16();
@@ -628,7 +629,7 @@ QString TIniFile::TSectionReader::Read(QStringView key, const QString &defaultVa
         }
         FInOrder = false;
     }
-    FIni.Parsed(FSection);
+    TSection &sec = FIni.Parsed(FSection);
     const int e = FindEntry(sec, key);
     if (e < 0)
         return defaultValue;
@@ -732,18 +733,10 @@ bool TIniFile::TSectionText::Add(QByteArrayView key, qsizetype index, QStringVie
     char *d = base + FSize;
     std::memcpy(d, key.data(), size_t(key.size()));
     d += key.size();
-    if (index >= 0 && index < 10) {
+    if (index >= 0 && index < 10)
         *d++ = char('0' + index);
-    } else if (index >= 0) {
-        char digits[20];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + index % 10);
-            index /= 10;
-        } while (index > 0);
-        while (n > 0)
-            *d++ = digits[--n];
-    }
+    else if (index >= 0)
+        d = std::to_chars(d, d + 20, index).ptr;
     *d++ = '=';
     // The ends of the bytes are the ends of the text: blanks and quotes are ASCII, and a double-byte
     // character never ends in one.

@@ -127,10 +127,11 @@ TWriter convertAll(const TApplyRecord &a)
         if (g == agReport) {
             const QList<TFieldInfo> &itemFields = TestItemFields();
             w.Add(keys.ItemCount, -1, num(a.TestItems.size()), itemFields.constLast().Label);
+            QString TTestItem::*const members[2] = {itemFields[0].ItemMember, itemFields[1].ItemMember};
+            const TTestItem *const items = a.TestItems.constData();
             for (qsizetype i = 0; i < a.TestItems.size(); ++i)
                 for (int k = 0; k < 2; ++k)
-                    w.Add(keys.ItemStems[k], i, TrimBlanks(QStringView(a.TestItems[i].*itemFields[k].ItemMember)),
-                          itemFields[k].Label);
+                    w.Add(keys.ItemStems[k], i, TrimBlanks(QStringView(items[i].*members[k])), itemFields[k].Label);
         }
         for (qsizetype n = 0; n < fields.size(); ++n) {
             const TFieldInfo &f = fields[n];

@@ -159,16 +159,6 @@ const TFieldInfo *FindControlField(QStringView control)
     return nullptr;
 }
 
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= ' ')
-        --to;
-    return text.sliced(from, to - from);
-}
-
 QString TrimBlanks(const QString &text)
 {
     const QStringView t = TrimBlanks(QStringView(text));

@@ -173,5 +173,13 @@ const TFieldInfo *FindControlField(QStringView control);
 // the space. A full-width space (U+3000) is text and stays.
 QString TrimBlanks(const QString &text);
 QString TrimBlanks(QString &&text);   // hands the text on when there is nothing to trim
-QStringView TrimBlanks(QStringView text);
+inline QStringView TrimBlanks(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from).unicode() <= ' ')
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= ' ')
+        --to;
+    return text.sliced(from, to - from);
+}
 
