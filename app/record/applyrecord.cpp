@@ -165,12 +165,6 @@ QString TrimBlanks(const QString &text)
     return t.size() == text.size() ? text : t.toString();
 }
 
-QString TrimBlanks(QString &&text)
-{
-    const QStringView t = TrimBlanks(QStringView(text));
-    return t.size() == text.size() ? std::move(text) : t.toString();
-}
-
 void TApplyRecord::Clear()
 {
     for (const TFieldInfo &f : ApplyFields()) {

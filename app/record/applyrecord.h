@@ -171,8 +171,6 @@ const TFieldInfo *FindControlField(QStringView control);
 
 // What the exchange file and the window count as blanks at the ends of a value: control characters and
 // the space. A full-width space (U+3000) is text and stays.
-QString TrimBlanks(const QString &text);
-QString TrimBlanks(QString &&text);   // hands the text on when there is nothing to trim
 inline QStringView TrimBlanks(QStringView text)
 {
     qsizetype from = 0, to = text.size();
@@ -181,5 +179,11 @@ inline QStringView TrimBlanks(QStringView text)
     while (to > from && text.at(to - 1).unicode() <= ' ')
         --to;
     return text.sliced(from, to - from);
+}
+QString TrimBlanks(const QString &text);
+inline QString TrimBlanks(QString &&text)   // hands the text on when there is nothing to trim
+{
+    const QStringView t = TrimBlanks(QStringView(text));
+    return t.size() == text.size() ? std::move(text) : t.toString();
 }
 
