@@ -127,3 +127,45 @@ private:
     };
     std::vector<TBlock> FBlocks;
 };
+
+// Variable-sized pieces of plain bytes, 8-byte aligned, side by side in large blocks; nothing to end, clearing
+// frees whole blocks.
+class TByteArena
+{
+public:
+    TByteArena() = default;
+    TByteArena(const TByteArena &) = delete;
+    TByteArena &operator=(const TByteArena &) = delete;
+    ~TByteArena() { clear(); }
+
+    char *Take(std::size_t bytes)
+    {
+        bytes = (bytes + 7) & ~std::size_t(7);
+        if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Used < bytes) {
+            const std::size_t grown = FBlocks.empty() ? First : std::min(FBlocks.back().Capacity * 2, Largest);
+            const std::size_t cap = std::max(bytes, grown);
+            FBlocks.reserve(FBlocks.size() + 1);
+            FBlocks.push_back({static_cast<char *>(BlockMemory::Allocate(cap)), 0, cap});
+        }
+        TBlock &b = FBlocks.back();
+        char *p = b.Data + b.Used;
+        b.Used += bytes;
+        return p;
+    }
+    void clear()
+    {
+        for (TBlock &b : FBlocks)
+            BlockMemory::Free(b.Data, b.Capacity);
+        FBlocks.clear();
+    }
+
+private:
+    static constexpr std::size_t First = 16384;
+    static constexpr std::size_t Largest = std::size_t(8) << 20;
+    struct TBlock {
+        char *Data;
+        std::size_t Used;
+        std::size_t Capacity;
+    };
+    std::vector<TBlock> FBlocks;
+};

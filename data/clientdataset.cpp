@@ -1,7 +1,9 @@
 #include "clientdataset.h"
 #include "blockstore_p.h"
 #include "gapvector_p.h"
+#include "rowpack.h"
 
+#include <cstring>
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -9,7 +11,8 @@
 #include <unordered_set>
 
 TClientDataSet::TClientDataSet(QObject *owner)
-    : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()),
+    : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()), FPacked(std::make_unique<TByteArena>()),
+      FPacker(std::make_unique<TRowPacker>()),
       FStore(std::make_unique<TBlockStore<TRecord>>()), FOrder(std::make_unique<TGapVector<TRecord *>>())
 {
 }
@@ -54,7 +57,7 @@ QVariant *TClientDataSet::PlaceNulls(TRecord *r, int count)
 
 void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
 {
-    if (row.size() != r->Count || !r->Shared.isEmpty()) {
+    if (row.size() != r->Count || !r->Shared.isEmpty() || r->Packed) {
         ClearValues(r);
         Place(r, std::move(row));
         return;
@@ -66,8 +69,10 @@ void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
 
 void TClientDataSet::ClearValues(TRecord *r)
 {
-    // The slots stay taken until the records close; only what they hold goes.
-    if (!r->Shared.isEmpty())
+    // The slots (and a compact record's bytes) stay taken until the records close; only what they hold goes.
+    if (r->Packed)
+        r->Packed = nullptr;
+    else if (!r->Shared.isEmpty())
         r->Shared.clear();
     else
         for (int c = 0; c < r->Count; ++c)
@@ -94,6 +99,20 @@ public:
         FDs.Place(r, std::move(row));
         FDs.FOrder->push_back(r);
     }
+    TRowPacker *Packer() override { return FDs.FPacker.get(); }
+    void TakePacked(TRowPacker &packer) override
+    {
+        if (packer.Written() != packer.Count())
+            throw EDatabaseError(QStringLiteral("The provider handed out a record with missing values"));
+        std::size_t size = 0;
+        const char *from = packer.Finish(size);
+        char *to = FDs.FPacked->Take(size);
+        std::memcpy(to, from, size);
+        TRecord *r = FDs.NewRecord();
+        r->Packed = to;
+        r->Count = packer.Count();
+        FDs.FOrder->push_back(r);
+    }
 
 private:
     TClientDataSet &FDs;
@@ -109,6 +128,7 @@ void TClientDataSet::InternalOpen()
     FHeld.clear();
     FStore->clear();
     FSlots->clear();
+    FPacked->clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
@@ -128,6 +148,7 @@ void TClientDataSet::InternalClose()
     FHeld.clear();
     FStore->clear();
     FSlots->clear();
+    FPacked->clear();
     FChangeCount = FHidden = FDropped = 0;
 }
 
@@ -138,8 +159,7 @@ int TClientDataSet::PhysicalCount() const
 
 TRowRef TClientDataSet::PhysicalRow(int index) const
 {
-    const TRecord *r = (*FOrder)[size_t(index)];
-    return TRowRef(r->Values, r->Count);
+    return RefOf((*FOrder)[size_t(index)]);
 }
 
 bool TClientDataSet::PhysicalHidden(int index) const

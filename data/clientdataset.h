@@ -14,6 +14,7 @@
 
 template <typename T> class TGapVector;
 template <typename T> class TBlockStore;
+class TByteArena;
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 // What becomes of a refused record: raSkip keeps it in the change log (the default), raCancel drops its change,
@@ -109,6 +110,7 @@ protected:
 private:
     struct TRecord {
         QVariant *Values = nullptr;   // Count values: in FSlots, or the data of Shared
+        const char *Packed = nullptr; // instead: the record as fetched, in compact form (in FPacked)
         TProviderRow Shared;     // a record the provider still shares, kept as it came (never written)
         std::unique_ptr<TProviderRow> Original;   // as fetched, for a modified or deleted record
         int Count = 0;
@@ -117,7 +119,8 @@ private:
         bool Logged = false;
         bool Sent = false;       // taken by the provider inside a transaction not yet committed
     };
-    static TProviderRow RowOf(const TRecord *r) { return TProviderRow(r->Values, r->Values + r->Count); }
+    static TRowRef RefOf(const TRecord *r) { return r->Packed ? TRowRef::Packed(r->Packed) : TRowRef(r->Values, r->Count); }
+    static TProviderRow RowOf(const TRecord *r) { return RefOf(r).ToRow(); }
     void Place(TRecord *r, TProviderRow &&row);
     QVariant *PlaceNulls(TRecord *r, int count);
     class TSink;
@@ -140,6 +143,8 @@ private:
     QList<TProviderField> FProviderFields;
     bool FAllFetched = true;
     std::unique_ptr<TBlockStore<QVariant>> FSlots;   // every record's values, side by side
+    std::unique_ptr<TByteArena> FPacked;             // the compact records as fetched
+    std::unique_ptr<TRowPacker> FPacker;             // the one a cursor fills
     std::unique_ptr<TBlockStore<TRecord>> FStore;    // stable addresses for the order and the log
     std::unique_ptr<TGapVector<TRecord *>> FOrder;
     std::vector<TRecord *> FLog;                  // in the order of first change

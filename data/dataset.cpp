@@ -33,6 +33,38 @@ TDataSet::~TDataSet()
     }
 }
 
+const QVariant &TDataSet::DecodedValue(int column) const
+{
+    const char *row = FActiveRow.PackedData();
+    if (row != FDecodedFor) {
+        FDecodedFor = row;
+        if (++FDecodeRound == 0) {
+            // Wrapped: no entry may look current by chance.
+            std::fill(FDecodedRound.begin(), FDecodedRound.end(), 0);
+            FDecodeRound = 1;
+        }
+        const size_t n = size_t(FActiveRow.size());
+        if (FDecoded.size() < n) {
+            FDecoded.resize(n);
+            FDecodedRound.resize(n, 0);
+        }
+    }
+    QVariant &v = FDecoded[size_t(column)];
+    if (FDecodedRound[size_t(column)] != FDecodeRound) {
+        v = RowPack::Value(row, column);
+        FDecodedRound[size_t(column)] = FDecodeRound;
+    }
+    return v;
+}
+
+void TDataSet::ForgetDecoded() const
+{
+    // The records' storage goes: an address seen before may hold another record next time.
+    FDecodedFor = nullptr;
+    FDecoded.clear();
+    FDecodedRound.clear();
+}
+
 void TDataSet::SetActive(bool value)
 {
     if (value == FActive)
@@ -46,6 +78,7 @@ void TDataSet::SetActive(bool value)
 void TDataSet::DoOpen()
 {
     DoBeforeOpen();
+    ForgetDecoded();
     try {
         OpenCursor();
     } catch (...) {
@@ -82,6 +115,7 @@ void TDataSet::DoClose()
     FActive = false;
     FState = dsInactive;
     FActiveRow = TRowRef();
+    ForgetDecoded();
     FCurrent = -1;
     FInsertPos = -1;
     FBof = FEof = true;

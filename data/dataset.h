@@ -4,6 +4,7 @@
 // Where the records live is a descendant's business (the client dataset keeps them in memory).
 
 #include "fields.h"
+#include "rowpack.h"
 
 #include <QList>
 #include <QObject>
@@ -11,24 +12,49 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 class TDataSource;
 
-// A record's values where its dataset keeps them, one per field in field order; or a row being edited, read
-// live. Valid while the record stays where it is.
+// A record's values where its dataset keeps them, one per field in field order: as values, in the compact form
+// of rowpack.h, or a row being edited, read live. Valid while the record stays where it is.
 class TRowRef
 {
 public:
     TRowRef() = default;
     TRowRef(const QVariant *data, qsizetype count) : FData(data), FCount(count), FValid(true) {}
     explicit TRowRef(const TProviderRow *row) : FRow(row), FValid(row != nullptr) {}
+    static TRowRef Packed(const char *row)
+    {
+        TRowRef r;
+        r.FPacked = row;
+        r.FCount = RowPack::Count(row);
+        r.FValid = true;
+        return r;
+    }
     explicit operator bool() const { return FValid; }
     qsizetype size() const { return FRow ? FRow->size() : FCount; }
-    const QVariant &operator[](qsizetype i) const { return FRow ? (*FRow)[i] : FData[i]; }
-    TProviderRow ToRow() const { return FRow ? *FRow : TProviderRow(FData, FData + FCount); }
+    // The compact record, or null for one held as values.
+    const char *PackedData() const { return FPacked; }
+    QVariant operator[](qsizetype i) const { return FPacked ? RowPack::Value(FPacked, int(i)) : Stored(i); }
+    // Where a value of a record held as values is stored.
+    const QVariant &Stored(qsizetype i) const { return FRow ? (*FRow)[i] : FData[i]; }
+    TProviderRow ToRow() const
+    {
+        if (FRow)
+            return *FRow;
+        if (!FPacked)
+            return TProviderRow(FData, FData + FCount);
+        TProviderRow row;
+        row.reserve(FCount);
+        for (qsizetype i = 0; i < FCount; ++i)
+            row.append(RowPack::Value(FPacked, int(i)));
+        return row;
+    }
 
 private:
     const QVariant *FData = nullptr;
+    const char *FPacked = nullptr;
     qsizetype FCount = 0;
     const TProviderRow *FRow = nullptr;
     bool FValid = false;
@@ -180,11 +206,14 @@ private:
     {
         if (f->FFieldNo >= 0) {
             if (f->FFieldNo < FActiveRow.size())
-                return FActiveRow[f->FFieldNo];
+                return FActiveRow.PackedData() ? DecodedValue(f->FFieldNo) : FActiveRow.Stored(f->FFieldNo);
         } else if (f->FCalcNo >= 0 && f->FCalcNo < FCalcRow.size())
             return FCalcRow[f->FCalcNo];
         return FNull;
     }
+    // A value of the current compact record, made once per record and field while the cursor stays.
+    const QVariant &DecodedValue(int column) const;
+    void ForgetDecoded() const;
     void SetFieldValue(TField *f, QVariant &&value);
     void AddField(TField *f);
     void RemoveField(TField *f);
@@ -220,4 +249,9 @@ private:
     TProviderRow FEditRow;
     QList<QVariant> FCalcRow;
     QVariant FNull;
+    // Values of the compact record FDecodedFor read so far: those whose entry in FDecodedRound is the round.
+    mutable const char *FDecodedFor = nullptr;
+    mutable quint32 FDecodeRound = 0;
+    mutable std::vector<quint32> FDecodedRound;
+    mutable std::vector<QVariant> FDecoded;
 };

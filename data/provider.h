@@ -39,13 +39,19 @@ struct TProviderParam
 };
 using TProviderParams = QList<TProviderParam>;
 
+class TRowPacker;
+
 // Where a cursor may put records straight into the client's own storage: Row(count) hands out count null
-// values for the next record, to be filled in place; Take(row) takes a whole record as it is.
+// values for the next record, to be filled in place; Take(row) takes a whole record as it is. A sink that keeps
+// records in the compact form of rowpack.h also hands out its Packer (null: values only); a cursor fills it with
+// one record and calls TakePacked.
 class IRowSink
 {
 public:
     virtual QVariant *Row(int count) = 0;
     virtual void Take(TProviderRow &&row) = 0;
+    virtual TRowPacker *Packer() { return nullptr; }
+    virtual void TakePacked(TRowPacker &) {}
 
 protected:
     ~IRowSink() = default;

@@ -2,6 +2,8 @@
 
 #include <remote/sqlparams.h>
 
+#include <data/rowpack.h>
+
 #include <QDateTime>
 #include <QSysInfo>
 
@@ -130,6 +132,66 @@ void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
     }
 }
 
+// As readValue, into the client's compact form: text and blobs stay the bytes SQLite holds, so a record never
+// read costs no allocation and no decoding; it reads as the same values readValue would have made.
+void packValue(TRowPacker &out, sqlite3_stmt *s, int c, TLiteKind kind)
+{
+    sqlite3_value *v = sqlite3_column_value(s, c);
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL)
+        return out.Null();
+    switch (kind) {
+    case TLiteKind::Int:
+        if (type == SQLITE_INTEGER)
+            return out.Int(qint64(sqlite3_value_int64(v)));
+        break;
+    case TLiteKind::Float:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return out.Float(sqlite3_value_double(v));
+        break;
+    case TLiteKind::Bool:
+        if (type == SQLITE_INTEGER)
+            return out.Bool(sqlite3_value_int64(v) != 0);
+        break;
+    case TLiteKind::Date:
+    case TLiteKind::Time:
+        if (type == SQLITE_TEXT) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int bytes = sqlite3_value_bytes(v);
+            const QString t = QString::fromUtf8(text, bytes).replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (kind == TLiteKind::Date) {
+                const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+                if (d.isValid())
+                    return out.Date(d);
+            } else {
+                const QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
+                if (tm.isValid())
+                    return out.Time(tm);
+            }
+            return out.Text(text, bytes);
+        }
+        break;
+    case TLiteKind::DateTime:   // a cursor with such a column keeps its records as values
+    case TLiteKind::Blob:
+    case TLiteKind::Text:
+    case TLiteKind::Any: break;
+    }
+    switch (type) {
+    case SQLITE_INTEGER: out.Int(qint64(sqlite3_value_int64(v))); break;
+    case SQLITE_FLOAT: out.Float(sqlite3_value_double(v)); break;
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_value_blob(v));
+        out.Bytes(data, sqlite3_value_bytes(v));
+        break;
+    }
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        out.Text(text, sqlite3_value_bytes(v));
+        break;
+    }
+    }
+}
+
 QString storedDate(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
 // Milliseconds only when there are any, so a whole second reads as the time's text form.
 QString storedTime(const QTime &t)
@@ -216,6 +278,7 @@ public:
             describe(f, sqlite3_column_table_name(FStmt.get(), c), sqlite3_column_origin_name(FStmt.get(), c));
             FFields.append(f);
             FKinds.push_back(t.Kind);
+            FCompact = FCompact && t.Kind != TLiteKind::DateTime;
         }
     }
 
@@ -244,6 +307,17 @@ public:
         }
         const int n = int(FKinds.size());
         const TLiteKind *kinds = FKinds.data();
+        if (TRowPacker *packer = FCompact ? sink.Packer() : nullptr) {
+            for (; got < count && FHasRow; ++got) {
+                packer->Begin(n);
+                sqlite3_stmt *st = FStmt.get();
+                for (int c = 0; c < n; ++c)
+                    packValue(*packer, st, c, kinds[c]);
+                sink.TakePacked(*packer);
+                Step();
+            }
+            return !FBuffer.empty() || FHasRow;
+        }
         for (; got < count && FHasRow; ++got) {
             QVariant *values = sink.Row(n);
             sqlite3_stmt *st = FStmt.get();
@@ -300,6 +374,7 @@ private:
     TStmt FStmt;
     bool FHasRow = false;
     bool FDone = false;
+    bool FCompact = true;   // every column's values fit the client's compact form
     QList<TProviderField> FFields;
     std::vector<TLiteKind> FKinds;
     std::deque<TProviderRow> FBuffer;
