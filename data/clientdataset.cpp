@@ -4,6 +4,7 @@
 #include "rowpack.h"
 
 #include <cstring>
+#include <type_traits>
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -12,6 +13,7 @@
 
 TClientDataSet::TClientDataSet(QObject *owner)
     : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()), FPacked(std::make_unique<TByteArena>()),
+      FRows(std::make_unique<TBlockStore<TProviderRow>>()),
       FPacker(std::make_unique<TRowPacker>()),
       FStore(std::make_unique<TBlockStore<TRecord>>()), FOrder(std::make_unique<TGapVector<TRecord *>>())
 {
@@ -33,8 +35,9 @@ void TClientDataSet::Place(TRecord *r, TProviderRow &&row)
     const int n = int(row.size());
     if (!row.isDetached()) {
         // Shared with the provider's own copy: kept as it is, neither list nor values copied.
-        r->Shared = std::move(row);
-        r->Values = const_cast<QVariant *>(r->Shared.constData());
+        r->Shared = FRows->Take(1);
+        *r->Shared = std::move(row);
+        r->Values = const_cast<QVariant *>(r->Shared->constData());
         r->Count = n;
         return;
     }
@@ -44,6 +47,19 @@ void TClientDataSet::Place(TRecord *r, TProviderRow &&row)
         slots[c] = std::move(from[c]);
     r->Values = slots;
     r->Count = n;
+}
+
+void TClientDataSet::KeepOriginal(TRecord *r)
+{
+    r->Original = FRows->Take(1);
+    *r->Original = RowOf(r);
+}
+
+void TClientDataSet::DropOriginal(TRecord *r)
+{
+    if (r->Original)
+        *r->Original = TProviderRow();
+    r->Original = nullptr;
 }
 
 QVariant *TClientDataSet::PlaceNulls(TRecord *r, int count)
@@ -57,7 +73,7 @@ QVariant *TClientDataSet::PlaceNulls(TRecord *r, int count)
 
 void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
 {
-    if (row.size() != r->Count || !r->Shared.isEmpty() || r->Packed) {
+    if (row.size() != r->Count || r->Shared || r->Packed) {
         ClearValues(r);
         Place(r, std::move(row));
         return;
@@ -72,8 +88,10 @@ void TClientDataSet::ClearValues(TRecord *r)
     // The slots (and a compact record's bytes) stay taken until the records close; only what they hold goes.
     if (r->Packed)
         r->Packed = nullptr;
-    else if (!r->Shared.isEmpty())
-        r->Shared.clear();
+    else if (r->Shared) {
+        *r->Shared = TProviderRow();   // its slot stays taken until the records close
+        r->Shared = nullptr;
+    }
     else
         for (int c = 0; c < r->Count; ++c)
             r->Values[c] = QVariant();
@@ -106,10 +124,11 @@ public:
             throw EDatabaseError(QStringLiteral("The provider handed out a record with missing values"));
         std::size_t size = 0;
         const char *from = packer.Finish(size);
-        char *to = FDs.FPacked->Take(size);
-        std::memcpy(to, from, size);
-        TRecord *r = FDs.NewRecord();
-        r->Packed = to;
+        static_assert(sizeof(TRecord) % 8 == 0 && std::is_trivially_destructible_v<TRecord>);
+        char *to = FDs.FPacked->Take(sizeof(TRecord) + size);
+        TRecord *r = new (to) TRecord;
+        std::memcpy(to + sizeof(TRecord), from, size);
+        r->Packed = to + sizeof(TRecord);
         r->Count = packer.Count();
         FDs.FOrder->push_back(r);
     }
@@ -129,6 +148,7 @@ void TClientDataSet::InternalOpen()
     FStore->clear();
     FSlots->clear();
     FPacked->clear();
+    FRows->clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
@@ -149,6 +169,7 @@ void TClientDataSet::InternalClose()
     FStore->clear();
     FSlots->clear();
     FPacked->clear();
+    FRows->clear();
     FChangeCount = FHidden = FDropped = 0;
 }
 
@@ -222,7 +243,7 @@ void TClientDataSet::InternalPostEdit(int position, TProviderRow &&row)
 {
     TRecord *r = (*FOrder)[size_t(position)];
     if (r->Status == usUnmodified) {
-        r->Original = std::make_unique<TProviderRow>(RowOf(r));
+        KeepOriginal(r);
         r->Status = usModified;
         Log(r);
         ++FChangeCount;
@@ -244,7 +265,7 @@ void TClientDataSet::InternalDelete(int position)
         ++FDropped;
         break;
     case usUnmodified:
-        r->Original = std::make_unique<TProviderRow>(RowOf(r));
+        KeepOriginal(r);
         Log(r);
         ++FChangeCount;
         r->Status = usDeleted;
@@ -291,7 +312,7 @@ void TClientDataSet::Merge(TRecord *r)
         ClearValues(r);   // hidden for good; Compact takes it out of the order
         ++FDropped;
     }
-    r->Original.reset();
+    DropOriginal(r);
     r->Status = usUnmodified;
     --FChangeCount;
 }
@@ -317,7 +338,7 @@ void TClientDataSet::Revert(TRecord *r)
     case usUnmodified:
         return;
     }
-    r->Original.reset();
+    DropOriginal(r);
     r->Status = usUnmodified;
     --FChangeCount;
 }

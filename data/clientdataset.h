@@ -108,20 +108,23 @@ protected:
     void InternalDelete(int position) override;
 
 private:
+    // Plain data, ended without a call: what a record owns lives in the stores and goes with them at close.
     struct TRecord {
         QVariant *Values = nullptr;   // Count values: in FSlots, or the data of Shared
         const char *Packed = nullptr; // instead: the record as fetched, in compact form (in FPacked)
-        TProviderRow Shared;     // a record the provider still shares, kept as it came (never written)
-        std::unique_ptr<TProviderRow> Original;   // as fetched, for a modified or deleted record
+        TProviderRow *Shared = nullptr;     // a record the provider still shares, kept as it came (never written)
+        TProviderRow *Original = nullptr;   // as fetched, for a modified or deleted record
         int Count = 0;
         TUpdateStatus Status = usUnmodified;
         bool Hidden = false;     // deleted (awaiting apply) or dropped
         bool Logged = false;
         bool Sent = false;       // taken by the provider inside a transaction not yet committed
     };
-    static TRowRef RefOf(const TRecord *r) { return r->Packed ? TRowRef::Packed(r->Packed) : TRowRef(r->Values, r->Count); }
+    static TRowRef RefOf(const TRecord *r) { return r->Packed ? TRowRef::Packed(r->Packed, r->Count) : TRowRef(r->Values, r->Count); }
     static TProviderRow RowOf(const TRecord *r) { return RefOf(r).ToRow(); }
     void Place(TRecord *r, TProviderRow &&row);
+    void KeepOriginal(TRecord *r);
+    void DropOriginal(TRecord *r);
     QVariant *PlaceNulls(TRecord *r, int count);
     class TSink;
     friend class TSink;
@@ -143,7 +146,8 @@ private:
     QList<TProviderField> FProviderFields;
     bool FAllFetched = true;
     std::unique_ptr<TBlockStore<QVariant>> FSlots;   // every record's values, side by side
-    std::unique_ptr<TByteArena> FPacked;             // the compact records as fetched
+    std::unique_ptr<TByteArena> FPacked;             // the compact records as fetched, each behind its record
+    std::unique_ptr<TBlockStore<TProviderRow>> FRows;   // shared and original rows
     std::unique_ptr<TRowPacker> FPacker;             // the one a cursor fills
     std::unique_ptr<TBlockStore<TRecord>> FStore;    // stable addresses for the order and the log
     std::unique_ptr<TGapVector<TRecord *>> FOrder;

@@ -51,7 +51,7 @@ const QVariant &TDataSet::DecodedValue(int column) const
     }
     QVariant &v = FDecoded[size_t(column)];
     if (FDecodedRound[size_t(column)] != FDecodeRound) {
-        v = RowPack::Value(row, column);
+        v = RowPack::Value(row, int(FActiveRow.size()), column);
         FDecodedRound[size_t(column)] = FDecodeRound;
     }
     return v;
@@ -258,6 +258,11 @@ void TDataSet::DataEvent(TDataEvent event, TField *field)
 {
     if (FDataSources.isEmpty())
         return;
+    // One source (a window's usual case, told at every move) needs no copy of the list.
+    if (FDataSources.size() == 1) {
+        FDataSources.first()->DataEvent(event, field);
+        return;
+    }
     const QList<TDataSource *> sources = FDataSources;
     for (TDataSource *s : sources)
         if (FDataSources.contains(s))

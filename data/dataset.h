@@ -24,11 +24,11 @@ public:
     TRowRef() = default;
     TRowRef(const QVariant *data, qsizetype count) : FData(data), FCount(count), FValid(true) {}
     explicit TRowRef(const TProviderRow *row) : FRow(row), FValid(row != nullptr) {}
-    static TRowRef Packed(const char *row)
+    static TRowRef Packed(const char *row, qsizetype count)
     {
         TRowRef r;
         r.FPacked = row;
-        r.FCount = RowPack::Count(row);
+        r.FCount = count;
         r.FValid = true;
         return r;
     }
@@ -36,7 +36,7 @@ public:
     qsizetype size() const { return FRow ? FRow->size() : FCount; }
     // The compact record, or null for one held as values.
     const char *PackedData() const { return FPacked; }
-    QVariant operator[](qsizetype i) const { return FPacked ? RowPack::Value(FPacked, int(i)) : Stored(i); }
+    QVariant operator[](qsizetype i) const { return FPacked ? RowPack::Value(FPacked, int(FCount), int(i)) : Stored(i); }
     // Where a value of a record held as values is stored.
     const QVariant &Stored(qsizetype i) const { return FRow ? (*FRow)[i] : FData[i]; }
     TProviderRow ToRow() const
@@ -48,7 +48,7 @@ public:
         TProviderRow row;
         row.reserve(FCount);
         for (qsizetype i = 0; i < FCount; ++i)
-            row.append(RowPack::Value(FPacked, int(i)));
+            row.append(RowPack::Value(FPacked, int(FCount), int(i)));
         return row;
     }
 

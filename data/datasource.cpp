@@ -56,6 +56,12 @@ template <typename F>
 void TDataSource::ForEachLink(F &&f)
 {
     // A callback may detach links (a control destroyed on the way): each is called only while still attached.
+    // One link needs no copy of the list: nothing after its call looks at the list again.
+    if (FLinks.size() <= 1) {
+        if (!FLinks.isEmpty())
+            f(FLinks.first());
+        return;
+    }
     const QList<TDataLink *> links = FLinks;
     for (TDataLink *l : links)
         if (FLinks.contains(l))

@@ -2,9 +2,9 @@
 // A record in the client dataset's compact form: one tag byte and one 8-byte slot per value, integers, doubles,
 // booleans, dates and times held in their slot, text kept as the server's UTF-8 bytes and blobs as their bytes
 // behind the slots. A value becomes a QVariant only when it is read, so a record fetched and never read costs no
-// allocation and no decoding. The layout (all offsets from the record's start, which is 8-byte aligned):
-//   quint32 size (whole record, a multiple of 8), quint32 count, count tags, padding to 8,
-//   count slots (for text and bytes: offset in the low 32 bits, length in the high 32 bits), the bytes.
+// allocation and no decoding. The layout (offsets from the record's start, which is 8-byte aligned; the number
+// of values is kept beside the record): the tags, padding to 8, the slots (for text and bytes: offset in the low
+// 32 bits, length in the high 32 bits), the bytes, padding to 8.
 
 #include <QByteArray>
 #include <QDate>
@@ -22,36 +22,22 @@ namespace RowPack {
 enum TTag : std::uint8_t { tNull, tInt, tFloat, tBool, tText, tBytes, tDate, tTime };
 
 constexpr std::size_t Align(std::size_t n) { return (n + 7) & ~std::size_t(7); }
-constexpr std::size_t SlotsAt(std::size_t count) { return Align(8 + count); }
+constexpr std::size_t SlotsAt(std::size_t count) { return Align(count); }
 
-inline std::uint32_t Size(const char *row)
-{
-    std::uint32_t v;
-    std::memcpy(&v, row, 4);
-    return v;
-}
+inline TTag Tag(const char *row, int i) { return TTag(std::uint8_t(row[i])); }
 
-inline int Count(const char *row)
-{
-    std::uint32_t v;
-    std::memcpy(&v, row + 4, 4);
-    return int(v);
-}
-
-inline TTag Tag(const char *row, int i) { return TTag(std::uint8_t(row[8 + i])); }
-
-inline std::uint64_t Slot(const char *row, int i)
+inline std::uint64_t Slot(const char *row, int count, int i)
 {
     std::uint64_t v;
-    std::memcpy(&v, row + SlotsAt(std::size_t(Count(row))) + 8 * std::size_t(i), 8);
+    std::memcpy(&v, row + SlotsAt(std::size_t(count)) + 8 * std::size_t(i), 8);
     return v;
 }
 
 // The value as the provider would have handed it out: qint64, double, bool, QString, QByteArray, QDate, QTime;
 // invalid for null.
-inline QVariant Value(const char *row, int i)
+inline QVariant Value(const char *row, int count, int i)
 {
-    const std::uint64_t s = Slot(row, i);
+    const std::uint64_t s = Slot(row, count, i);
     switch (Tag(row, i)) {
     case tNull: return QVariant();
     case tInt: return QVariant(qint64(s));
@@ -148,10 +134,7 @@ public:
         const std::size_t total = RowPack::Align(FSize);
         Reserve(total);
         std::memset(FBuf + FSize, 0, total - FSize);
-        const std::uint32_t s = std::uint32_t(total), c = std::uint32_t(FCount);
-        std::memcpy(FBuf, &s, 4);
-        std::memcpy(FBuf + 4, &c, 4);
-        std::memset(FBuf + 8 + FCount, 0, FSlots - 8 - std::size_t(FCount));
+        std::memset(FBuf + FCount, 0, FSlots - std::size_t(FCount));
         size = total;
         return FBuf;
     }
@@ -174,7 +157,7 @@ private:
     }
     void Put(RowPack::TTag tag, std::uint64_t slot)
     {
-        FBuf[8 + FColumn] = char(tag);
+        FBuf[FColumn] = char(tag);
         std::memcpy(FBuf + FSlots + 8 * std::size_t(FColumn), &slot, 8);
         ++FColumn;
     }

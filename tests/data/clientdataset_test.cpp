@@ -2,7 +2,11 @@
 // that refuses records the way a server does.
 #include "datafixtures.h"
 
+#include <data/rowpack.h>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 TEST(ClientDataSetPackets, OpenFetchesOnePacketAndMovesFetchTheNext)
 {
@@ -330,9 +334,9 @@ TEST(Params, CreateFindAndCopyValues)
     EXPECT_EQ(sent[1].Value.toString(), QStringLiteral("王"));
 }
 
-// How a cursor hands its records over: as lists it still shares, as lists of its own, or value by value into
-// the dataset's storage. Every way must keep the same records and change log.
-enum class TDelivery { Shared, Own, InPlace };
+// How a cursor hands its records over: as lists it still shares, as lists of its own, value by value into
+// the dataset's storage, or in the dataset's compact form. Every way must keep the same records and change log.
+enum class TDelivery { Shared, Own, InPlace, Packed };
 
 class TDeliveringCursor : public IProviderCursor
 {
@@ -356,6 +360,20 @@ public:
                 QVariant *values = sink.Row(int(row.size()));
                 for (qsizetype c = 0; c < row.size(); ++c)
                     values[c] = row[c];
+                break;
+            }
+            case TDelivery::Packed: {
+                TRowPacker *packer = sink.Packer();
+                if (!packer) {
+                    ADD_FAILURE() << "the client dataset keeps no compact records";
+                    return false;
+                }
+                packer->Begin(int(row.size()));
+                bool packed = true;
+                for (qsizetype c = 0; c < row.size() && packed; ++c)
+                    packed = packer->Value(row[c]);
+                EXPECT_TRUE(packed);
+                sink.TakePacked(*packer);
                 break;
             }
             }
@@ -484,7 +502,108 @@ TEST_P(Delivery, ManyRecordsReadBackAfterAReopen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Delivery, testing::Values(TDelivery::Shared, TDelivery::Own, TDelivery::InPlace),
+TEST_P(Delivery, FilterLocateAndLookupReadTheRecordsTheyLookAt)
+{
+    TEmpTable t(8, 3);
+    TDeliveringProvider p(t.provider, GetParam());
+    t.ds.SetProvider(&p);
+    // The filter reads other records while the cursor stands on one: the current record's values hold.
+    t.ds.OnFilterRecord = [&t](TDataSet *, bool &accept) { accept = t.F("AGE")->AsInteger() % 2 == 0; };
+    t.ds.Open();
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("E1"));
+    t.ds.SetFiltered(true);
+    EXPECT_EQ(t.Ids(), QList<qint64>({2, 4, 6, 8}));
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("E2"));
+    EXPECT_EQ(t.F("HIRED")->Value(), QVariant(QDate(2020, 1, 2)));
+    t.ds.Next();
+    EXPECT_EQ(t.F("ID")->AsInteger(), 4);
+    EXPECT_EQ(t.F("NAME")->AsString(), QStringLiteral("E4"));
+    EXPECT_EQ(t.ds.RecordValue(3, t.F("NAME")).toString(), QStringLiteral("E6"));
+    t.ds.SetFiltered(false);
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("NAME"), {QStringLiteral("E7")}));
+    EXPECT_EQ(t.F("ID")->AsInteger(), 7);
+    // Values of one record read one after the other stay valid together.
+    const QVariant &n7 = t.F("NAME")->Value();
+    const QVariant &a7 = t.F("AGE")->Value();
+    EXPECT_EQ(n7.toString(), QStringLiteral("E7"));
+    EXPECT_EQ(a7.toLongLong(), 27);
+
+    // A lookup field reads the records of another dataset where they are.
+    TEmpTable other(8, 2);
+    TDeliveringProvider q(other.provider, GetParam());
+    other.ds.SetProvider(&q);
+    other.ds.Open();
+    auto *boss = new TField(&t.ds, ftString);
+    t.ds.Close();
+    boss->SetFieldName(QStringLiteral("BOSS"));
+    boss->SetFieldKind(fkLookup);
+    boss->SetLookupDataSet(&other.ds);
+    boss->KeyFields = QStringLiteral("ID");
+    boss->LookupKeyFields = QStringLiteral("ID");
+    boss->LookupResultField = QStringLiteral("NAME");
+    boss->SetDataSet(&t.ds);
+    t.ds.Open();
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {5}));
+    EXPECT_EQ(boss->AsString(), QStringLiteral("E5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Delivery,
+                         testing::Values(TDelivery::Shared, TDelivery::Own, TDelivery::InPlace, TDelivery::Packed),
                          [](const testing::TestParamInfo<TDelivery> &i) {
-                             return i.param == TDelivery::Shared ? "Shared" : i.param == TDelivery::Own ? "Own" : "InPlace";
+                             switch (i.param) {
+                             case TDelivery::Shared: return "Shared";
+                             case TDelivery::Own: return "Own";
+                             case TDelivery::InPlace: return "InPlace";
+                             case TDelivery::Packed: return "Packed";
+                             }
+                             return "";
                          });
+
+// Every kind of value the compact form holds reads back as the value that went in.
+TEST(CompactRecord, EveryValueReadsBackAsItWent)
+{
+    const QList<QVariant> values = {
+        QVariant(),
+        QVariant(qint64(0)),
+        QVariant(qint64(-1)),
+        QVariant(std::numeric_limits<qint64>::min()),
+        QVariant(std::numeric_limits<qint64>::max()),
+        QVariant(-0.25),
+        QVariant(1e300),
+        QVariant(true),
+        QVariant(false),
+        QVariant(QString(QLatin1String(""))),
+        QVariant(QStringLiteral("王小明 ABC")),
+        QVariant(QString(70000, QLatin1Char('x'))),
+        QVariant(QByteArray()),
+        QVariant(QByteArray("\0\1\2", 3)),
+        QVariant(QDate(1, 1, 1)),
+        QVariant(QDate(2026, 2, 28)),
+        QVariant(QTime(0, 0)),
+        QVariant(QTime(23, 59, 59, 999)),
+    };
+    TRowPacker packer;
+    for (int round = 0; round < 2; ++round) {   // the second round reuses the packer's buffer
+        packer.Begin(int(values.size()));
+        for (const QVariant &v : values)
+            ASSERT_TRUE(packer.Value(v)) << v.typeName();
+        EXPECT_EQ(packer.Written(), values.size());
+        std::size_t size = 0;
+        const char *row = packer.Finish(size);
+        EXPECT_EQ(size % 8, 0u);
+        const TRowRef ref = TRowRef::Packed(row, values.size());
+        ASSERT_EQ(ref.size(), values.size());
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(ref[i].typeId(), values[i].typeId()) << i;
+            EXPECT_EQ(ref[i], values[i]) << i;
+            EXPECT_EQ(ref[i].isNull(), values[i].isNull()) << i;
+        }
+        EXPECT_EQ(ref.ToRow(), TProviderRow(values));
+    }
+    // What the compact form does not hold is refused, and the record is then kept as values.
+    packer.Begin(1);
+    EXPECT_FALSE(packer.Value(QVariant(QDateTime(QDate(2026, 2, 28), QTime(1, 2)))));
+    EXPECT_FALSE(packer.Value(QVariant(QString())));
+    EXPECT_FALSE(packer.Value(QVariant(QDate())));
+    EXPECT_EQ(packer.Written(), 0);
+}
