@@ -12,9 +12,8 @@
 #include <unordered_set>
 
 TClientDataSet::TClientDataSet(QObject *owner)
-    : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()), FPacked(std::make_unique<TByteArena>()),
-      FRows(std::make_unique<TBlockStore<TProviderRow>>()),
-      FPacker(std::make_unique<TRowPacker>()),
+    : TDataSet(owner), FSlots(std::make_unique<TBlockStore<QVariant>>()), FRows(std::make_unique<TBlockStore<TProviderRow>>()),
+      FPacker(std::make_unique<TRowPacker>(sizeof(TRecord))),
       FStore(std::make_unique<TBlockStore<TRecord>>()), FOrder(std::make_unique<TGapVector<TRecord *>>())
 {
 }
@@ -122,13 +121,11 @@ public:
     {
         if (packer.Written() != packer.Count())
             throw EDatabaseError(QStringLiteral("The provider handed out a record with missing values"));
-        std::size_t size = 0;
-        const char *from = packer.Finish(size);
+        // The record's bookkeeping goes in the header the packer left before its values.
         static_assert(sizeof(TRecord) % 8 == 0 && std::is_trivially_destructible_v<TRecord>);
-        char *to = FDs.FPacked->Take(sizeof(TRecord) + size);
-        TRecord *r = new (to) TRecord;
-        std::memcpy(to + sizeof(TRecord), from, size);
-        r->Packed = to + sizeof(TRecord);
+        char *at = packer.Finish();
+        TRecord *r = new (at) TRecord;
+        r->Packed = at + sizeof(TRecord);
         r->Count = packer.Count();
         FDs.FOrder->push_back(r);
     }
@@ -147,7 +144,7 @@ void TClientDataSet::InternalOpen()
     FHeld.clear();
     FStore->clear();
     FSlots->clear();
-    FPacked->clear();
+    FPacker->Clear();
     FRows->clear();
     FChangeCount = FHidden = FDropped = 0;
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
@@ -168,7 +165,7 @@ void TClientDataSet::InternalClose()
     FHeld.clear();
     FStore->clear();
     FSlots->clear();
-    FPacked->clear();
+    FPacker->Clear();
     FRows->clear();
     FChangeCount = FHidden = FDropped = 0;
 }

@@ -14,7 +14,6 @@
 
 template <typename T> class TGapVector;
 template <typename T> class TBlockStore;
-class TByteArena;
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 // What becomes of a refused record: raSkip keeps it in the change log (the default), raCancel drops its change,
@@ -111,7 +110,7 @@ private:
     // Plain data, ended without a call: what a record owns lives in the stores and goes with them at close.
     struct TRecord {
         QVariant *Values = nullptr;   // Count values: in FSlots, or the data of Shared
-        const char *Packed = nullptr; // instead: the record as fetched, in compact form (in FPacked)
+        const char *Packed = nullptr; // instead: the record as fetched, in compact form (in FPacker)
         TProviderRow *Shared = nullptr;     // a record the provider still shares, kept as it came (never written)
         TProviderRow *Original = nullptr;   // as fetched, for a modified or deleted record
         int Count = 0;
@@ -146,9 +145,8 @@ private:
     QList<TProviderField> FProviderFields;
     bool FAllFetched = true;
     std::unique_ptr<TBlockStore<QVariant>> FSlots;   // every record's values, side by side
-    std::unique_ptr<TByteArena> FPacked;             // the compact records as fetched, each behind its record
     std::unique_ptr<TBlockStore<TProviderRow>> FRows;   // shared and original rows
-    std::unique_ptr<TRowPacker> FPacker;             // the one a cursor fills
+    std::unique_ptr<TRowPacker> FPacker;             // the compact records as fetched, each behind its record
     std::unique_ptr<TBlockStore<TRecord>> FStore;    // stable addresses for the order and the log
     std::unique_ptr<TGapVector<TRecord *>> FOrder;
     std::vector<TRecord *> FLog;                  // in the order of first change

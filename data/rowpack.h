@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "blockstore_p.h"
 
 namespace RowPack {
 
@@ -61,23 +64,28 @@ inline QVariant Value(const char *row, int count, int i)
 
 } // namespace RowPack
 
-// Builds one record after another in a buffer it keeps: Begin, one call per value in column order, Finish.
-// A cursor fills it and hands it to the dataset, which copies the finished record into its storage.
+// Builds one record after another straight in large blocks of its own, each record behind a header of the
+// size given (room for the owner's own bookkeeping): Begin, one call per value in column order, Finish. The
+// records stay where they were made until Clear; a record begun and not finished leaves nothing behind.
 class TRowPacker
 {
 public:
-    TRowPacker() = default;
+    explicit TRowPacker(std::size_t header = 0) : FHeader(RowPack::Align(header)) {}
     TRowPacker(const TRowPacker &) = delete;
     TRowPacker &operator=(const TRowPacker &) = delete;
-    ~TRowPacker() { std::free(FBuf); }
+    ~TRowPacker() { Clear(); }
 
     void Begin(int count)
     {
         FCount = count;
         FColumn = 0;
         FSlots = RowPack::SlotsAt(std::size_t(count));
+        const std::size_t fixed = FHeader + FSlots + 8 * std::size_t(count);
+        FStart = nullptr;   // a record begun and not finished is written over
+        FSize = 0;
+        Room(fixed + 64);
+        FRow = FStart + FHeader;
         FSize = FSlots + 8 * std::size_t(count);
-        Reserve(FSize + 64);
     }
     void Null() { Put(RowPack::tNull, 0); }
     void Int(qint64 v) { Put(RowPack::tInt, std::uint64_t(v)); }
@@ -128,37 +136,65 @@ public:
         default: return false;
         }
     }
-    // The finished record; valid until the next Begin.
-    const char *Finish(std::size_t &size)
+    // Ends the record begun last: its header's start; the record follows the header. It stays until Clear.
+    char *Finish()
     {
         const std::size_t total = RowPack::Align(FSize);
-        Reserve(total);
-        std::memset(FBuf + FSize, 0, total - FSize);
-        std::memset(FBuf + FCount, 0, FSlots - std::size_t(FCount));
-        size = total;
-        return FBuf;
+        std::memset(FRow + FSize, 0, total - FSize);
+        std::memset(FRow + FCount, 0, FSlots - std::size_t(FCount));
+        char *start = FStart;
+        FBlocks.back().Used += FHeader + total;
+        FStart = nullptr;
+        return start;
     }
+    std::size_t HeaderSize() const { return FHeader; }
     int Count() const { return FCount; }
     int Written() const { return FColumn; }
+    // Frees every record made.
+    void Clear()
+    {
+        for (TBlock &b : FBlocks)
+            BlockMemory::Free(b.Data, b.Capacity);
+        FBlocks.clear();
+        FStart = FRow = nullptr;
+    }
 
 private:
-    void Reserve(std::size_t n)
+    static constexpr std::size_t First = 16384;
+    static constexpr std::size_t Largest = std::size_t(8) << 20;
+    struct TBlock {
+        char *Data;
+        std::size_t Used;
+        std::size_t Capacity;
+    };
+
+    // Room for bytes more of the record begun (header included); a record that outgrows its block moves, whole,
+    // to a new one.
+    void Room(std::size_t more)
     {
-        if (n <= FCap)
-            return;
-        std::size_t cap = FCap ? FCap : 256;
-        while (cap < n)
-            cap *= 2;
-        char *grown = static_cast<char *>(std::realloc(FBuf, cap));
-        if (!grown)
-            throw std::bad_alloc();
-        FBuf = grown;
-        FCap = cap;
+        const std::size_t used = FStart ? std::size_t(FRow - FStart) + FSize : 0;
+        if (!FBlocks.empty()) {
+            TBlock &b = FBlocks.back();
+            if (!FStart)
+                FStart = b.Data + b.Used;
+            if (b.Capacity - b.Used >= used + more + 8)
+                return;
+        }
+        const std::size_t need = used + more + 8;
+        const std::size_t grown = FBlocks.empty() ? First : std::min(FBlocks.back().Capacity * 2, Largest);
+        const std::size_t cap = std::max(need * 2, grown);
+        char *data = static_cast<char *>(BlockMemory::Allocate(cap));
+        if (used)
+            std::memcpy(data, FStart, used);
+        FBlocks.reserve(FBlocks.size() + 1);
+        FBlocks.push_back({data, 0, cap});
+        FStart = data;
+        FRow = data + FHeader;
     }
     void Put(RowPack::TTag tag, std::uint64_t slot)
     {
-        FBuf[FColumn] = char(tag);
-        std::memcpy(FBuf + FSlots + 8 * std::size_t(FColumn), &slot, 8);
+        FRow[FColumn] = char(tag);
+        std::memcpy(FRow + FSlots + 8 * std::size_t(FColumn), &slot, 8);
         ++FColumn;
     }
     void PutBytes(RowPack::TTag tag, const char *data, qsizetype bytes)
@@ -166,16 +202,18 @@ private:
         const std::size_t n = bytes > 0 ? std::size_t(bytes) : 0;
         if (FSize + n > 0xffffffffu)
             throw std::bad_alloc();   // a record of 4 GB does not fit the slot's offset
-        Reserve(FSize + n + 8);
+        Room(n);
         if (n)
-            std::memcpy(FBuf + FSize, data, n);
+            std::memcpy(FRow + FSize, data, n);
         Put(tag, std::uint64_t(FSize) | (std::uint64_t(n) << 32));
         FSize += n;
     }
 
-    char *FBuf = nullptr;
-    std::size_t FCap = 0;
-    std::size_t FSize = 0;
+    std::vector<TBlock> FBlocks;
+    char *FStart = nullptr;   // the header of the record begun
+    char *FRow = nullptr;     // its values
+    std::size_t FHeader;
+    std::size_t FSize = 0;    // bytes of the record so far
     std::size_t FSlots = 0;
     int FCount = 0;
     int FColumn = 0;

@@ -582,15 +582,19 @@ TEST(CompactRecord, EveryValueReadsBackAsItWent)
         QVariant(QTime(0, 0)),
         QVariant(QTime(23, 59, 59, 999)),
     };
-    TRowPacker packer;
-    for (int round = 0; round < 2; ++round) {   // the second round reuses the packer's buffer
+    // Records stay where they were made while more follow, one of them too long for the block it began in.
+    TRowPacker packer(16);
+    std::vector<const char *> rows;
+    for (int round = 0; round < 3; ++round) {
         packer.Begin(int(values.size()));
         for (const QVariant &v : values)
             ASSERT_TRUE(packer.Value(v)) << v.typeName();
         EXPECT_EQ(packer.Written(), values.size());
-        std::size_t size = 0;
-        const char *row = packer.Finish(size);
-        EXPECT_EQ(size % 8, 0u);
+        const char *start = packer.Finish();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 8, 0u);
+        rows.push_back(start + packer.HeaderSize());
+    }
+    for (const char *row : rows) {
         const TRowRef ref = TRowRef::Packed(row, values.size());
         ASSERT_EQ(ref.size(), values.size());
         for (qsizetype i = 0; i < values.size(); ++i) {
