@@ -22,42 +22,51 @@ class TRowRef
 {
 public:
     TRowRef() = default;
-    TRowRef(const QVariant *data, qsizetype count) : FData(data), FCount(count), FValid(true) {}
-    explicit TRowRef(const TProviderRow *row) : FRow(row), FValid(row != nullptr) {}
+    TRowRef(const QVariant *data, qsizetype count) : FPtr(data), FCount(qint32(count)), FKind(kValues) {}
+    explicit TRowRef(const TProviderRow *row) : FPtr(row), FKind(row ? kRow : kNone) {}
     static TRowRef Packed(const char *row, qsizetype count)
     {
         TRowRef r;
-        r.FPacked = row;
-        r.FCount = count;
-        r.FValid = true;
+        r.FPtr = row;
+        r.FCount = qint32(count);
+        r.FKind = kPacked;
         return r;
     }
-    explicit operator bool() const { return FValid; }
-    qsizetype size() const { return FRow ? FRow->size() : FCount; }
+    explicit operator bool() const { return FKind != kNone; }
+    qsizetype size() const { return FKind == kRow ? Row()->size() : FCount; }
     // The compact record, or null for one held as values.
-    const char *PackedData() const { return FPacked; }
-    QVariant operator[](qsizetype i) const { return FPacked ? RowPack::Value(FPacked, int(FCount), int(i)) : Stored(i); }
+    const char *PackedData() const { return FKind == kPacked ? static_cast<const char *>(FPtr) : nullptr; }
+    QVariant operator[](qsizetype i) const
+    {
+        return FKind == kPacked ? RowPack::Value(static_cast<const char *>(FPtr), int(FCount), int(i)) : Stored(i);
+    }
     // Where a value of a record held as values is stored.
-    const QVariant &Stored(qsizetype i) const { return FRow ? (*FRow)[i] : FData[i]; }
+    const QVariant &Stored(qsizetype i) const { return FKind == kRow ? (*Row())[i] : static_cast<const QVariant *>(FPtr)[i]; }
     TProviderRow ToRow() const
     {
-        if (FRow)
-            return *FRow;
-        if (!FPacked)
-            return TProviderRow(FData, FData + FCount);
+        switch (FKind) {
+        case kNone: return TProviderRow();
+        case kRow: return *Row();
+        case kValues: {
+            const auto *data = static_cast<const QVariant *>(FPtr);
+            return TProviderRow(data, data + FCount);
+        }
+        case kPacked: break;
+        }
         TProviderRow row;
         row.reserve(FCount);
         for (qsizetype i = 0; i < FCount; ++i)
-            row.append(RowPack::Value(FPacked, int(FCount), int(i)));
+            row.append(RowPack::Value(static_cast<const char *>(FPtr), int(FCount), int(i)));
         return row;
     }
 
 private:
-    const QVariant *FData = nullptr;
-    const char *FPacked = nullptr;
-    qsizetype FCount = 0;
-    const TProviderRow *FRow = nullptr;
-    bool FValid = false;
+    enum TKind : quint8 { kNone, kValues, kRow, kPacked };
+    const TProviderRow *Row() const { return static_cast<const TProviderRow *>(FPtr); }
+    // Small enough to travel in registers: it is made at every move of the cursor.
+    const void *FPtr = nullptr;
+    qint32 FCount = 0;
+    TKind FKind = kNone;
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };

@@ -139,9 +139,8 @@ public:
     // Ends the record begun last: its header's start; the record follows the header. It stays until Clear.
     char *Finish()
     {
+        // The padding behind the tags and the bytes is never read.
         const std::size_t total = RowPack::Align(FSize);
-        std::memset(FRow + FSize, 0, total - FSize);
-        std::memset(FRow + FCount, 0, FSlots - std::size_t(FCount));
         char *start = FStart;
         FBlocks.back().Used += FHeader + total;
         FStart = nullptr;
@@ -193,9 +192,13 @@ private:
     }
     void Put(RowPack::TTag tag, std::uint64_t slot)
     {
-        FRow[FColumn] = char(tag);
-        std::memcpy(FRow + FSlots + 8 * std::size_t(FColumn), &slot, 8);
-        ++FColumn;
+        // Through locals: a store of a char may alias the members, which would then be read again.
+        char *row = FRow;
+        const int column = FColumn;
+        const std::size_t slots = FSlots;
+        FColumn = column + 1;
+        row[column] = char(tag);
+        std::memcpy(row + slots + 8 * std::size_t(column), &slot, 8);
     }
     void PutBytes(RowPack::TTag tag, const char *data, qsizetype bytes)
     {
