@@ -4,8 +4,10 @@
 
 #include <data/clientdataset.h>
 #include <data/fields.h>
+#include <remote/sqlite/sqlitesession.h>
 
 #include <QDate>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -455,6 +457,63 @@ TEST_P(Provider, AClientDatasetReadsInPacketsAsItMovesAndAppliesItsEdits)
     EXPECT_EQ(ds.ApplyUpdates(-1), 0);
     EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(Count("SELECT qty FROM items WHERE id = 12"), 999);
+}
+
+// A client dataset keeps the embedded server's records in its compact form (or, with a date and time column, as
+// values): every value, whatever SQLite stored in its column, reads as the provider's own packet has it.
+TEST(SqliteProvider, AClientDatasetReadsEveryStoredValueAsThePacketHasIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TSqliteSession s(dir.filePath(QStringLiteral("kinds.sqlite")), 5000);
+    s.Exec("CREATE TABLE kinds (id INTEGER PRIMARY KEY, i INTEGER, r REAL, t TEXT, b BLOB, d DATE, tm TIME, "
+           "bo BOOLEAN, n NUMERIC(12,2), x, ts TIMESTAMP)");
+    s.Exec("INSERT INTO kinds VALUES (1, 42, 0.5, '王小明', x'000102', '2024/02/29', '23:59:58.123', 1, 12.5, 'any', "
+           "'1999/12/31 01:02:03.456')");
+    s.Exec("INSERT INTO kinds (id) VALUES (2)");
+    s.Exec("INSERT INTO kinds VALUES (3, 'abc', 7, '', x'', 'not a date', 'bad', 0, 'n/a', 3.25, 'never')");
+    s.Exec("INSERT INTO kinds VALUES (4, -9007199254740993, -1e300, 5, 'text in a blob', '2024-03-01', '08:00', 'yes', "
+           "x'ff', x'', '2026-02-28T13:05:09')");
+    for (const char *sql : {"SELECT id, i, r, t, b, d, tm, bo, n, x FROM kinds ORDER BY id",
+                            "SELECT * FROM kinds ORDER BY id", "SELECT id, t || '!' AS e, i + 1 AS k FROM kinds ORDER BY id"}) {
+        IDataProvider *p = s.GetProvider(QStringLiteral("kinds"));
+        QList<TProviderRow> packet;
+        auto c = p->Open(QString::fromLatin1(sql), {});
+        while (c->Fetch(2, packet)) {
+        }
+        c.reset();
+        ASSERT_EQ(packet.size(), 4) << sql;
+        TClientDataSet ds;
+        ds.SetProvider(p);
+        ds.SetPacketRecords(3);
+        ds.SetCommandText(QString::fromLatin1(sql));
+        ds.Open();
+        int r = 0;
+        for (; !ds.Eof(); ds.Next(), ++r) {
+            ASSERT_LT(r, packet.size());
+            ASSERT_EQ(ds.FieldCount(), packet[r].size());
+            for (int f = 0; f < ds.FieldCount(); ++f) {
+                const QVariant v = ds.Fields(f)->Value();
+                EXPECT_EQ(v.typeId(), packet[r][f].typeId()) << sql << " record " << r << " field " << f;
+                EXPECT_EQ(v, packet[r][f]) << sql << " record " << r << " field " << f;
+            }
+        }
+        EXPECT_EQ(r, 4);
+        // What was read is what the change log holds as the records' originals.
+        ds.First();
+        ds.Edit();
+        ds.Fields(0)->SetAsInteger(100);
+        ds.Post();
+        ds.Next();
+        ds.Delete();
+        const QList<TRecordUpdate> delta = ds.Delta();
+        ASSERT_EQ(delta.size(), 2);
+        EXPECT_EQ(delta[0].Original, packet[0]);
+        EXPECT_EQ(delta[1].Original, packet[1]);
+        TProviderRow changed = packet[0];
+        changed[0] = qint64(100);
+        EXPECT_EQ(delta[0].Current, changed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Provider, testing::Values(PgBackend(), SqliteBackend()),
