@@ -13,7 +13,6 @@
 #include <QVariant>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -182,10 +181,10 @@ private:
         const std::size_t need = used + more + 8;
         const std::size_t grown = FBlocks.empty() ? First : std::min(FBlocks.back().Capacity * 2, Largest);
         const std::size_t cap = std::max(need * 2, grown);
+        FBlocks.reserve(FBlocks.size() + 1);
         char *data = static_cast<char *>(BlockMemory::Allocate(cap));
         if (used)
             std::memcpy(data, FStart, used);
-        FBlocks.reserve(FBlocks.size() + 1);
         FBlocks.push_back({data, 0, cap});
         FStart = data;
         FRow = data + FHeader;
