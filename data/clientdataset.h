@@ -114,7 +114,7 @@ private:
         TProviderRow *Shared = nullptr;     // a record the provider still shares, kept as it came (never written)
         TProviderRow *Original = nullptr;   // as fetched, for a modified or deleted record
         int Count = 0;
-        TUpdateStatus Status = usUnmodified;
+        TUpdateStatus Status : 8 = usUnmodified;   // a byte: a record of 40 bytes, a million of them 40 MB
         bool Hidden = false;     // deleted (awaiting apply) or dropped
         bool Logged = false;
         bool Sent = false;       // taken by the provider inside a transaction not yet committed
