@@ -3,12 +3,12 @@
 #include "gapvector_p.h"
 #include "rowpack.h"
 
-#include <cstring>
-#include <type_traits>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_set>
 
 TClientDataSet::TClientDataSet(QObject *owner)
@@ -85,15 +85,15 @@ void TClientDataSet::Assign(TRecord *r, TProviderRow &&row)
 void TClientDataSet::ClearValues(TRecord *r)
 {
     // The slots (and a compact record's bytes) stay taken until the records close; only what they hold goes.
-    if (r->Packed)
+    if (r->Packed) {
         r->Packed = nullptr;
-    else if (r->Shared) {
-        *r->Shared = TProviderRow();   // its slot stays taken until the records close
+    } else if (r->Shared) {
+        *r->Shared = TProviderRow();
         r->Shared = nullptr;
-    }
-    else
+    } else {
         for (int c = 0; c < r->Count; ++c)
             r->Values[c] = QVariant();
+    }
     r->Values = nullptr;
     r->Count = 0;
 }
