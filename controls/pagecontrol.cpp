@@ -4,6 +4,7 @@
 #include <frame/big5.h>
 #include <frame/exceptions.h>
 #include <gui/application.h>
+#include <gui/painting.h>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyle>
+#include <QStylePainter>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QWheelEvent>
 
@@ -197,6 +200,25 @@ void THPageControl::tabRemoved(int index)
 {
     QTabWidget::tabRemoved(index);
     UpdateTabImages();
+}
+
+void THPageControl::paintEvent(QPaintEvent *e)
+{
+    Guarded(this, [&] {
+        if (documentMode()) {
+            QTabWidget::paintEvent(e);
+            return;
+        }
+        // The platform's painting of the pane's frame, its lines drawn tile by tile along the pane's edges.
+        QStylePainter painter(this);
+        QStyleOptionTabWidgetFrame option;
+        initStyleOption(&option);
+        option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+        const int ring = 4;
+        const QRegion edges = QRegion(option.rect) - QRegion(option.rect.adjusted(ring, ring, -ring, -ring));
+        DrawInTiles(painter, rect(), edges, QSize(90, 90),
+                    [&] { painter.drawPrimitive(QStyle::PE_FrameTabWidget, option); });
+    });
 }
 
 void THPageControl::keyPressEvent(QKeyEvent *e)

@@ -74,6 +74,8 @@ protected:
     virtual void Change();
     // Ctrl+Tab and Ctrl+PageUp/PageDown from inside a page are the user's changes too.
     void keyPressEvent(QKeyEvent *e) override;
+    // The pane's frame is painted tile by tile, on the painting thread (gui/painting.h).
+    void paintEvent(QPaintEvent *e) override;
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
 

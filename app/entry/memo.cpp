@@ -2,6 +2,7 @@
 
 #include <frame/big5.h>
 #include <frame/exceptions.h>
+#include <gui/painting.h>
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -38,6 +39,9 @@ struct TFlagGuard {
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // The bars' long grooves are painted tile by tile, on the painting thread (gui/painting.h).
+    setVerticalScrollBar(new TTiledScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new TTiledScrollBar(Qt::Horizontal));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -388,3 +388,31 @@ TEST(PageControlEmpty, NoActivePageDrawsNothing)
 }
 
 } // namespace
+
+namespace {
+// The pane's frame, painted tile by tile, looks as the platform's: below the tabs (where the active tab is
+// drawn again) every pixel is the plain tab widget's, at the entry window's size and at a small one.
+TEST(PageControlPane, FrameLooksAsThePlatformFrame)
+{
+    for (const QSize size : {QSize(790, 516), QSize(140, 90)}) {
+        QWidget window;
+        window.resize(size.width() * 2 + 10, size.height());
+        QTabWidget plain(&window);
+        THPageControl pages(&window);
+        for (QTabWidget *t : {&plain, static_cast<QTabWidget *>(&pages)}) {
+            t->addTab(new QWidget, QStringLiteral("申請人(委託者)"));
+            t->addTab(new QWidget, QStringLiteral("產品資料"));
+            t->resize(size);
+        }
+        pages.move(size.width() + 10, 0);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage a = plain.grab().toImage();
+        const QImage b = pages.grab().toImage();
+        const int top = pages.tabBar()->geometry().bottom() + 1;
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a.copy(0, top, a.width(), a.height() - top), b.copy(0, top, b.width(), b.height() - top))
+            << size.width();
+    }
+}
+} // namespace
