@@ -253,7 +253,10 @@ void TfmBase::FormCreate()
 
     FFirstActivate = true;
 
-    WireStyleLinks();
+    // One walk over the window's components serves the style wiring and the input methods below: neither
+    // makes nor frees a component.
+    const QObjectList components = OwnedComponents();
+    WireStyleLinks(components);
 
     setWindowTitle(FParams.ProgramID() + QStringLiteral(" ") + FParams.Title() + QStringLiteral("      作業人員：")
                    + FParams.Operator() + QStringLiteral(" 程式日期版本：")
@@ -263,7 +266,7 @@ void TfmBase::FormCreate()
         EnterReadOnlyMode();
 
     // Only the edits that take Chinese name an input method.
-    for (QObject *component : OwnedComponents()) {
+    for (QObject *component : components) {
         if (auto *edit = qobject_cast<THDBEdit *>(component); edit && edit->ImeMode() != imChinese)
             edit->SetImeName(QString());
         else if (auto *date = qobject_cast<THCoreDBDateEdit *>(component); date && date->ImeMode() != imChinese)
@@ -293,9 +296,9 @@ QObjectList TfmBase::OwnedComponents() const
     return out;
 }
 
-void TfmBase::WireStyleLinks()
+void TfmBase::WireStyleLinks(const QObjectList &components)
 {
-    for (QObject *component : OwnedComponents())
+    for (QObject *component : components)
         if (TStyleLink *link = StyleLinkOf(component); link && !link->StyleSet())
             link->SetStyleSet(FStyleSet.get());
 }

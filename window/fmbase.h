@@ -156,7 +156,7 @@ private:
     // Frees the style set and the shared block; runs in the destructor, so derived windows free their own
     // things in theirs.
     void FormDestroy();
-    void WireStyleLinks();
+    void WireStyleLinks(const QObjectList &components);
     void EnterReadOnlyMode();
     void FormActivate();
     bool FormKeyDown(QKeyEvent *event);
