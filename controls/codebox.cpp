@@ -16,7 +16,7 @@ const QString kCodeMissing = QStringLiteral("代碼不存在，請重新輸入�
 } // namespace
 
 THCodeBox::THCodeBox(QWidget *parent)
-    : QFrame(parent), TStyleLinkOwner(this), FEdit(new THEdit(this)), FComboBox(new THComboBox(this))
+    : QFrame(parent), TStyleLinkOwner(this), FEdit(new THEdit(this)), FComboBox(new THComboBox(this, TTextCompletion::None))
 {
     setFrameShape(QFrame::NoFrame);
     FEdit->SetColor(clWindow);

@@ -7,12 +7,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 
-THCustomComboBox::THCustomComboBox(QWidget *parent) : THTextEntryControl<QComboBox>(parent)
+THCustomComboBox::THCustomComboBox(QWidget *parent, TTextCompletion completion)
+    : THTextEntryControl<QComboBox>(parent), FCompletion(completion)
 {
     setInsertPolicy(QComboBox::NoInsert);
     setFocusPolicy(Qt::StrongFocus);
@@ -64,6 +66,10 @@ void THCustomComboBox::SetStyle(TComboBoxStyle v)
         // same.
         auto *edit = new QLineEdit(this);
         edit->setPalette(palette());
+        // The platform gives a text part without a completer one over the items; one that never completes
+        // gets an empty completer instead, which costs nothing to keep up with the items.
+        if (FCompletion == TTextCompletion::None)
+            edit->setCompleter(new QCompleter(edit));
         setLineEdit(edit);
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();

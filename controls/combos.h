@@ -15,11 +15,15 @@
 
 enum TComboBoxStyle : quint8 { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
+// Whether typing into the text part completes the text from the items (the platform's way) or not (a combo box
+// whose text part only ever shows the chosen item).
+enum class TTextCompletion : quint8 { Inline, None };
+
 class THCustomComboBox : public THTextEntryControl<QComboBox>
 {
     Q_OBJECT
 public:
-    explicit THCustomComboBox(QWidget *parent = nullptr);
+    explicit THCustomComboBox(QWidget *parent = nullptr, TTextCompletion completion = TTextCompletion::Inline);
     ~THCustomComboBox() override;
 
     // TabOnEnter, OnValid, the input method, Color and TabStop: THTextEntryControl.
@@ -76,6 +80,7 @@ private:
     bool FReadOnly = false;
     QStringList FValues;
     TComboBoxStyle FStyle = csDropDown;
+    TTextCompletion FCompletion = TTextCompletion::Inline;
     TEntryFocus FFocus;
     bool FDestroying = false;
     // Whether the list (the popup window) exists yet.
@@ -94,7 +99,8 @@ class THCoreComboBox : public THCustomComboBox, public TStyleLinkOwner
     Q_PROPERTY(TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ font WRITE setFont)
 public:
-    explicit THCoreComboBox(QWidget *parent = nullptr) : THCustomComboBox(parent), TStyleLinkOwner(this) {}
+    explicit THCoreComboBox(QWidget *parent = nullptr, TTextCompletion completion = TTextCompletion::Inline)
+        : THCustomComboBox(parent, completion), TStyleLinkOwner(this) {}
 };
 
 class THComboBox : public THCoreComboBox
@@ -109,5 +115,6 @@ class THComboBox : public THCoreComboBox
     Q_PROPERTY(TImeMode ImeMode READ ImeMode WRITE SetImeMode)
     Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
 public:
-    explicit THComboBox(QWidget *parent = nullptr) : THCoreComboBox(parent) {}
+    explicit THComboBox(QWidget *parent = nullptr, TTextCompletion completion = TTextCompletion::Inline)
+        : THCoreComboBox(parent, completion) {}
 };

@@ -184,6 +184,25 @@ TEST(ComboBox, TextPartTakesCodePage950Only)
     EXPECT_EQ(c->Text(), QStringLiteral("甲乙x"));
 }
 
+// Typing completes from the items in the platform's way; a box made without completion keeps what was typed.
+TEST(ComboBox, TypingCompletesUnlessMadeWithoutCompletion)
+{
+    const struct {
+        TTextCompletion Completion;
+        const char *Expected;
+    } cases[] = {{TTextCompletion::Inline, "Apple"}, {TTextCompletion::None, "Ap"}};
+    for (const auto &r : cases) {
+        TEntryForm form;
+        auto *c = new THComboBox(form.Window(), r.Completion);
+        c->setGeometry(8, 8, 160, c->sizeHint().height());
+        c->SetItems({QStringLiteral("Banana"), QStringLiteral("Apple")});
+        form.Show();
+        c->setFocus();
+        QTest::keyClicks(c, "Ap");
+        EXPECT_EQ(c->Text(), QString::fromLatin1(r.Expected)) << int(r.Completion);
+    }
+}
+
 TEST(ComboBox, Defaults)
 {
     THComboBox c;
