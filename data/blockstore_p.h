@@ -58,6 +58,19 @@ inline void *Allocate(std::size_t bytes) { return ::operator new(bytes); }
 inline void Free(void *p, std::size_t) { ::operator delete(p); }
 #endif
 
+// For a vector that grows large: past a huge page its storage comes from the system in huge pages.
+template <typename T>
+struct TAllocator {
+    using value_type = T;
+    TAllocator() = default;
+    template <typename U>
+    TAllocator(const TAllocator<U> &) {}
+    T *allocate(std::size_t n) { return static_cast<T *>(Allocate(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) { Free(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const TAllocator<U> &) const { return true; }
+};
+
 } // namespace BlockMemory
 
 // Ends the objects of a block; values of the plain types end without a call each.

@@ -376,6 +376,45 @@ void TClientDataSet::Compact()
     Resync();
 }
 
+// The change log as the provider reads it: the logged records themselves, no row made for any of them.
+class TClientDataSet::TLogView final : public IChangeLog
+{
+public:
+    explicit TLogView(const std::vector<TRecord *> &entries) : FEntries(entries) {}
+    int Size() const override { return int(FEntries.size()); }
+    TUpdateKind Kind(int index) const override
+    {
+        switch (FEntries[size_t(index)]->Status) {
+        case usInserted: return ukInsert;
+        case usDeleted: return ukDelete;
+        default: return ukModify;
+        }
+    }
+    const QVariant *Original(int index, qsizetype &count) const override
+    {
+        const TRecord *r = FEntries[size_t(index)];
+        if (r->Status == usInserted || !r->Original) {
+            count = 0;
+            return nullptr;
+        }
+        count = r->Original->size();
+        return r->Original->constData();
+    }
+    const QVariant *Current(int index, qsizetype &count) const override
+    {
+        const TRecord *r = FEntries[size_t(index)];
+        if (r->Status == usDeleted) {
+            count = 0;
+            return nullptr;
+        }
+        count = r->Count;
+        return r->Values;
+    }
+
+private:
+    const std::vector<TRecord *> &FEntries;
+};
+
 int TClientDataSet::ApplyUpdates(int maxErrors)
 {
     CheckActive();
@@ -385,29 +424,33 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     IDataProvider *provider = GetProvider();
     if (!provider)
         throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
-    QList<TRecordUpdate> delta;
     std::vector<TRecord *> entries;
-    delta.reserve(FChangeCount);
     entries.reserve(size_t(FChangeCount));
     for (TRecord *r : FLog) {
-        if (r->Sent)
+        if (r->Sent || r->Status == usUnmodified)
             continue;
-        switch (r->Status) {
-        case usModified: delta.append({ukModify, *r->Original, RowOf(r)}); break;
-        case usInserted: delta.append({ukInsert, TProviderRow(), RowOf(r)}); break;
-        case usDeleted: delta.append({ukDelete, *r->Original, TProviderRow()}); break;
-        case usUnmodified: continue;
-        }
+        // A changed record holds its values as values; one still compact would be read back as values first.
+        if (r->Packed && r->Status != usDeleted)
+            Assign(r, RowOf(r));
         entries.push_back(r);
     }
-    if (delta.isEmpty())
+    if (entries.empty())
         return 0;
+    const TLogView log(entries);
     QList<TReconcileError> errors;
-    const int refused = provider->ApplyUpdates(FProviderFields, delta, maxErrors, errors);
+    const int refused = provider->ApplyChanges(FProviderFields, log, maxErrors, errors);
     std::unordered_set<int> refusedIndex;
     for (const TReconcileError &e : errors)
         refusedIndex.insert(e.Index);
     const bool overLimit = maxErrors >= 0 && refused > maxErrors;
+    // The refused changes as sent, taken before any record is merged, reverted or changed by a handler.
+    std::vector<std::pair<TRecord *, TRecordUpdate>> refusals;
+    refusals.reserve(size_t(errors.size()));
+    for (const TReconcileError &e : errors)
+        if (e.Index >= 0 && e.Index < int(entries.size()))
+            refusals.emplace_back(entries[size_t(e.Index)], log.Update(e.Index));
+        else
+            refusals.emplace_back(nullptr, TRecordUpdate());
     if (!overLimit)
         for (size_t i = 0; i < entries.size(); ++i)
             if (!refusedIndex.count(int(i))) {
@@ -419,11 +462,12 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
                 }
             }
     bool asking = true;
-    for (const TReconcileError &e : errors) {
-        if (!asking || e.Index < 0 || e.Index >= int(entries.size()))
+    for (qsizetype k = 0; k < errors.size(); ++k) {
+        const TReconcileError &e = errors[k];
+        TRecord *r = refusals[size_t(k)].first;
+        if (!asking || !r)
             continue;
-        TRecord *r = entries[size_t(e.Index)];
-        const TRecordUpdate &update = delta[e.Index];
+        const TRecordUpdate &update = refusals[size_t(k)].second;
         TReconcileAction action = raSkip;
         if (OnReconcileError) {
             EReconcileError error(e.Message, e.ErrorCode, update);

@@ -127,6 +127,7 @@ private:
     QVariant *PlaceNulls(TRecord *r, int count);
     class TSink;
     friend class TSink;
+    class TLogView;
     void Assign(TRecord *r, TProviderRow &&row);
     void ClearValues(TRecord *r);
     TRecord *NewRecord();

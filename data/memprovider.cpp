@@ -72,12 +72,59 @@ quint64 mix(quint64 h, quint64 v)
 
 } // namespace
 
-quint32 TMemoryProvider::HashOf(const TProviderRow &row) const
+TMemoryProvider::TView TMemoryProvider::ViewOf(size_t row) const
+{
+    const TStoredRow &r = FRows[row];
+    return r.Values ? TView{r.Values, r.Count} : ViewOf(r.List);
+}
+
+// Rows taken from a change log become lists when they are first asked for as lists.
+const TProviderRow &TMemoryProvider::ListOf(size_t row) const
+{
+    TStoredRow &r = FRows[row];
+    if (r.Values) {
+        r.List = TProviderRow(r.Values, r.Values + r.Count);
+        for (qint32 c = 0; c < r.Count; ++c)
+            r.Values[c] = QVariant();
+        r.Values = nullptr;
+        r.Count = 0;
+    }
+    return r.List;
+}
+
+void TMemoryProvider::SetValues(size_t row, TView values)
+{
+    TStoredRow &r = FRows[row];
+    r.List = TProviderRow();
+    if (!r.Values || r.Count != values.Size) {
+        if (r.Values)
+            for (qint32 c = 0; c < r.Count; ++c)
+                r.Values[c] = QVariant();
+        r.Values = FValues->Take(size_t(values.Size));
+        r.Count = qint32(values.Size);
+    }
+    for (qsizetype c = 0; c < values.Size; ++c)
+        r.Values[c] = values.Data[c];
+}
+
+void TMemoryProvider::SetList(size_t row, const TProviderRow &list)
+{
+    TStoredRow &r = FRows[row];
+    if (r.Values) {
+        for (qint32 c = 0; c < r.Count; ++c)
+            r.Values[c] = QVariant();
+        r.Values = nullptr;
+        r.Count = 0;
+    }
+    r.List = list;
+}
+
+quint32 TMemoryProvider::HashOf(TView row) const
 {
     static const QVariant null;
     quint64 h = 0;
     for (int c : FKey) {
-        const QVariant &v = c < row.size() ? row[c] : null;
+        const QVariant &v = c < row.Size ? row.Data[c] : null;
         const int id = v.isValid() ? v.metaType().id() : 0;
         quint64 x = 0x6E756C6Cull;
         if (id == 0)
@@ -102,12 +149,12 @@ quint32 TMemoryProvider::HashOf(const TProviderRow &row) const
     return quint32(h ^ (h >> 32));
 }
 
-bool TMemoryProvider::SameKey(const TProviderRow &a, const TProviderRow &b) const
+bool TMemoryProvider::SameKey(TView a, TView b) const
 {
     static const QVariant null;
     for (int c : FKey) {
-        const QVariant &x = c < a.size() ? a[c] : null;
-        const QVariant &y = c < b.size() ? b[c] : null;
+        const QVariant &x = c < a.Size ? a.Data[c] : null;
+        const QVariant &y = c < b.Size ? b.Data[c] : null;
         if (x.isValid() != y.isValid())
             return false;
         if (!x.isValid())
@@ -123,7 +170,7 @@ bool TMemoryProvider::SameKey(const TProviderRow &a, const TProviderRow &b) cons
     return true;
 }
 
-int TMemoryProvider::FindSlot(const TProviderRow &keyRow, quint32 hash) const
+int TMemoryProvider::FindSlot(TView keyRow, quint32 hash) const
 {
     if (FSlots.empty())
         return -1;
@@ -132,7 +179,7 @@ int TMemoryProvider::FindSlot(const TProviderRow &keyRow, quint32 hash) const
         const TKeySlot &s = FSlots[i];
         if (s.Row == -1)
             return -1;
-        if (s.Row >= 0 && s.Hash == hash && SameKey(FRows[size_t(s.Row)], keyRow))
+        if (s.Row >= 0 && s.Hash == hash && SameKey(ViewOf(size_t(s.Row)), keyRow))
             return int(i);
     }
 }
@@ -160,7 +207,7 @@ void TMemoryProvider::Rehash(size_t capacity)
     size_t cap = 16;
     while (cap < capacity)
         cap *= 2;
-    std::vector<TKeySlot> old;
+    std::vector<TKeySlot, BlockMemory::TAllocator<TKeySlot>> old;
     old.swap(FSlots);
     FSlots.assign(cap, TKeySlot());
     FSlotsUsed = 0;
@@ -183,8 +230,8 @@ void TMemoryProvider::Reindex()
         return;
     Rehash(FRows.size() * 2);
     for (size_t i = 0; i < FRows.size(); ++i)
-        if (FAlive[i])
-            InsertSlot(HashOf(FRows[i]), int(i));
+        if (FRows[i].Alive)
+            InsertSlot(HashOf(ViewOf(i)), int(i));
 }
 
 QList<TProviderRow> TMemoryProvider::Rows() const
@@ -192,15 +239,14 @@ QList<TProviderRow> TMemoryProvider::Rows() const
     QList<TProviderRow> out;
     out.reserve(RowCount());
     for (size_t i = 0; i < FRows.size(); ++i)
-        if (FAlive[i])
-            out.append(FRows[i]);
+        if (FRows[i].Alive)
+            out.append(ListOf(i));
     return out;
 }
 
 void TMemoryProvider::Reserve(int rows)
 {
     FRows.reserve(size_t(rows));
-    FAlive.reserve(size_t(rows));
     if (!FKey.isEmpty() && size_t(rows) * 2 > FSlots.size())
         Rehash(size_t(rows) * 2);
 }
@@ -209,47 +255,43 @@ void TMemoryProvider::Reserve(size_t more)
 {
     // Grows by doubling, so many small applies do not each copy the whole table.
     const size_t want = FRows.size() + more;
-    if (want > FRows.capacity()) {
-        const size_t cap = std::max(want, FRows.capacity() * 2);
-        FRows.reserve(cap);
-        FAlive.reserve(cap);
-    }
+    if (want > FRows.capacity())
+        FRows.reserve(std::max(want, FRows.capacity() * 2));
     if ((FSlotsUsed + more) * 2 > FSlots.size())
         Rehash((FSlotsUsed + more) * 2);
 }
 
 void TMemoryProvider::AppendRow(const TProviderRow &row)
 {
-    FRows.push_back(row);
-    FAlive.push_back(1);
+    FRows.push_back({row});
     if (!FKey.isEmpty())
-        InsertSlot(HashOf(row), int(FRows.size() - 1));
+        InsertSlot(HashOf(ViewOf(row)), int(FRows.size() - 1));
 }
 
 const TProviderRow *TMemoryProvider::FindRow(const TProviderRow &keyRow) const
 {
-    const int s = FindSlot(keyRow, HashOf(keyRow));
-    return s < 0 ? nullptr : &FRows[size_t(FSlots[size_t(s)].Row)];
+    const int s = FindSlot(ViewOf(keyRow), HashOf(ViewOf(keyRow)));
+    return s < 0 ? nullptr : &ListOf(size_t(FSlots[size_t(s)].Row));
 }
 
 bool TMemoryProvider::UpdateRow(const TProviderRow &keyRow, const TProviderRow &row)
 {
-    const int s = FindSlot(keyRow, HashOf(keyRow));
+    const int s = FindSlot(ViewOf(keyRow), HashOf(ViewOf(keyRow)));
     if (s < 0)
         return false;
     const int i = FSlots[size_t(s)].Row;
     EraseSlot(s);
-    FRows[size_t(i)] = row;
-    InsertSlot(HashOf(row), i);
+    SetList(size_t(i), row);
+    InsertSlot(HashOf(ViewOf(row)), i);
     return true;
 }
 
 bool TMemoryProvider::RemoveRow(const TProviderRow &keyRow)
 {
-    const int s = FindSlot(keyRow, HashOf(keyRow));
+    const int s = FindSlot(ViewOf(keyRow), HashOf(ViewOf(keyRow)));
     if (s < 0)
         return false;
-    FAlive[size_t(FSlots[size_t(s)].Row)] = 0;
+    FRows[size_t(FSlots[size_t(s)].Row)].Alive = false;
     ++FDead;
     EraseSlot(s);
     return true;
@@ -275,8 +317,43 @@ QVariant TMemoryProvider::DataRequest(const QVariant &data)
     return QVariant();
 }
 
+namespace {
+
+// A change log given as a list, read through the same walk; its rows are kept as the lists they came in.
+class TListLog final : public IChangeLog
+{
+public:
+    explicit TListLog(const QList<TRecordUpdate> &delta) : FDelta(delta) {}
+    int Size() const override { return int(FDelta.size()); }
+    TUpdateKind Kind(int index) const override { return FDelta[index].Kind; }
+    const QVariant *Original(int index, qsizetype &count) const override { return Of(FDelta[index].Original, count); }
+    const QVariant *Current(int index, qsizetype &count) const override { return Of(FDelta[index].Current, count); }
+
+private:
+    static const QVariant *Of(const TProviderRow &row, qsizetype &count)
+    {
+        count = row.size();
+        return row.constData();
+    }
+    const QList<TRecordUpdate> &FDelta;
+};
+
+} // namespace
+
 int TMemoryProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta,
                                   int maxErrors, QList<TReconcileError> &errors)
+{
+    return Apply(fields, TListLog(delta), &delta, maxErrors, errors);
+}
+
+int TMemoryProvider::ApplyChanges(const QList<TProviderField> &fields, const IChangeLog &log, int maxErrors,
+                                  QList<TReconcileError> &errors)
+{
+    return Apply(fields, log, nullptr, maxErrors, errors);
+}
+
+int TMemoryProvider::Apply(const QList<TProviderField> &fields, const IChangeLog &log,
+                           const QList<TRecordUpdate> *lists, int maxErrors, QList<TReconcileError> &errors)
 {
     ++ApplyCount;
     if (FKey.isEmpty())
@@ -293,49 +370,68 @@ int TMemoryProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
     std::vector<Undo> undo;
     const bool limited = maxErrors >= 0;
     int refused = 0;
+    const int size = log.Size();
     size_t inserts = 0;
-    for (const TRecordUpdate &u : delta)
-        inserts += u.Kind == ukInsert ? 1 : 0;
+    for (int i = 0; i < size; ++i)
+        inserts += log.Kind(i) == ukInsert ? 1 : 0;
     Reserve(inserts);
     auto refuse = [&](int i, int code, const QString &message) {
         errors.append({i, code, message});
         ++refused;
     };
-    for (int i = 0; i < delta.size() && !(limited && refused > maxErrors); ++i) {
-        const TRecordUpdate &u = delta[i];
-        if (u.Kind == ukInsert) {
-            const quint32 h = HashOf(u.Current);
-            if (FindSlot(u.Current, h) >= 0) {
+    // A list given keeps its rows as they came (shared with the giver); values read in place are copied.
+    auto store = [&](size_t row, int i, TView current) {
+        if (lists)
+            SetList(row, (*lists)[i].Current);
+        else
+            SetValues(row, current);
+    };
+    auto same = [](TView a, TView b) {
+        if (a.Size != b.Size)
+            return false;
+        for (qsizetype c = 0; c < a.Size; ++c)
+            if (a.Data[c] != b.Data[c])
+                return false;
+        return true;
+    };
+    for (int i = 0; i < size && !(limited && refused > maxErrors); ++i) {
+        const TUpdateKind kind = log.Kind(i);
+        TView current{nullptr, 0}, original{nullptr, 0};
+        current.Data = log.Current(i, current.Size);
+        original.Data = log.Original(i, original.Size);
+        if (kind == ukInsert) {
+            const quint32 h = HashOf(current);
+            if (FindSlot(current, h) >= 0) {
                 refuse(i, ReconcileCode::DuplicateOnInsert, QStringLiteral("duplicate key value violates the primary key"));
             } else {
-                FRows.push_back(u.Current);
-                FAlive.push_back(1);
+                FRows.emplace_back();
+                store(FRows.size() - 1, i, current);
                 InsertSlot(h, int(FRows.size() - 1));
                 if (limited)
                     undo.push_back({ukInsert, int(FRows.size() - 1), {}});
             }
             continue;
         }
-        const int slot = FindSlot(u.Original, HashOf(u.Original));
+        const int slot = FindSlot(original, HashOf(original));
         const int row = slot < 0 ? -1 : FSlots[size_t(slot)].Row;
-        if (slot < 0 || FRows[size_t(row)] != u.Original) {
+        if (slot < 0 || !same(ViewOf(size_t(row)), original)) {
             refuse(i, ReconcileCode::ChangedMeanwhile, QStringLiteral("the record was changed or deleted by another user"));
-        } else if (u.Kind == ukDelete) {
-            FAlive[size_t(row)] = 0;
+        } else if (kind == ukDelete) {
+            FRows[size_t(row)].Alive = false;
             ++FDead;
             EraseSlot(slot);
             if (limited)
                 undo.push_back({ukDelete, row, {}});
         } else {
-            const quint32 h = HashOf(u.Current);
-            const int other = FindSlot(u.Current, h);
+            const quint32 h = HashOf(current);
+            const int other = FindSlot(current, h);
             if (other >= 0 && FSlots[size_t(other)].Row != row) {
                 refuse(i, ReconcileCode::DuplicateOnUpdate, QStringLiteral("duplicate key value violates the primary key"));
             } else {
                 EraseSlot(slot);
                 if (limited)
-                    undo.push_back({ukModify, row, FRows[size_t(row)]});
-                FRows[size_t(row)] = u.Current;
+                    undo.push_back({ukModify, row, ListOf(size_t(row))});
+                store(size_t(row), i, current);
                 InsertSlot(h, row);
             }
         }
@@ -345,19 +441,19 @@ int TMemoryProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
             const size_t row = size_t(u->Row);
             switch (u->Kind) {
             case ukInsert:
-                EraseSlot(FindSlot(FRows[row], HashOf(FRows[row])));
+                EraseSlot(FindSlot(ViewOf(row), HashOf(ViewOf(row))));
+                SetList(row, TProviderRow());
                 FRows.pop_back();
-                FAlive.pop_back();
                 break;
             case ukDelete:
-                FAlive[row] = 1;
+                FRows[row].Alive = true;
                 --FDead;
-                InsertSlot(HashOf(FRows[row]), u->Row);
+                InsertSlot(HashOf(ViewOf(row)), u->Row);
                 break;
             case ukModify:
-                EraseSlot(FindSlot(FRows[row], HashOf(FRows[row])));
-                FRows[row] = u->Old;
-                InsertSlot(HashOf(FRows[row]), u->Row);
+                EraseSlot(FindSlot(ViewOf(row), HashOf(ViewOf(row))));
+                SetList(row, u->Old);
+                InsertSlot(HashOf(ViewOf(row)), u->Row);
                 break;
             }
         }

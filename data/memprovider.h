@@ -3,10 +3,11 @@
 // selection makes of them) and resolves a change log by the table's key the way a server does: a duplicate key
 // and a record changed or deleted meanwhile are refused with the server's codes, and nothing refused is written.
 
+#include "blockstore_p.h"
 #include "provider.h"
 
-
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TMemoryProvider : public IDataProvider
@@ -26,7 +27,7 @@ public:
     // Replaces, or removes, the row whose key equals that of keyRow; false when there is none.
     bool UpdateRow(const TProviderRow &keyRow, const TProviderRow &row);
     bool RemoveRow(const TProviderRow &keyRow);
-    // The row with the key of keyRow, if any.
+    // The row with the key of keyRow, if any; valid until the table changes.
     const TProviderRow *FindRow(const TProviderRow &keyRow) const;
 
     // What a statement selects; by default every row. Tests that check statements set it.
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) override;
     int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
                      QList<TReconcileError> &errors) override;
+    int ApplyChanges(const QList<TProviderField> &fields, const IChangeLog &log, int maxErrors,
+                     QList<TReconcileError> &errors) override;
     // Takes the statement from a request of the integers 4096 and 4097 followed by the statement text.
     QVariant DataRequest(const QVariant &data) override;
 
@@ -55,21 +58,40 @@ private:
         quint32 Hash = 0;
         qint32 Row = -1;   // -1 empty, -2 left by an erase
     };
-    quint32 HashOf(const TProviderRow &row) const;
-    bool SameKey(const TProviderRow &a, const TProviderRow &b) const;
-    int FindSlot(const TProviderRow &keyRow, quint32 hash) const;
+    // A row as the list it was given as (shared with its giver), or as values taken from a change log into
+    // FValues: a table filled by applies takes its memory in large blocks, not a list per row.
+    struct TStoredRow {
+        TProviderRow List;
+        QVariant *Values = nullptr;
+        qint32 Count = 0;
+        bool Alive = true;
+    };
+    struct TView {
+        const QVariant *Data;
+        qsizetype Size;
+    };
+    static TView ViewOf(const TProviderRow &row) { return {row.constData(), row.size()}; }
+    TView ViewOf(size_t row) const;
+    const TProviderRow &ListOf(size_t row) const;
+    void SetValues(size_t row, TView values);
+    void SetList(size_t row, const TProviderRow &list);
+    quint32 HashOf(TView row) const;
+    bool SameKey(TView a, TView b) const;
+    int FindSlot(TView keyRow, quint32 hash) const;
     void InsertSlot(quint32 hash, int row);
     void EraseSlot(int slot);
     void Rehash(size_t capacity);
     void Reserve(size_t more);
     void Reindex();
+    int Apply(const QList<TProviderField> &fields, const IChangeLog &log, const QList<TRecordUpdate> *lists,
+              int maxErrors, QList<TReconcileError> &errors);
 
     QList<TProviderField> FFields;
     QList<int> FKey;                    // key columns
-    std::vector<TProviderRow> FRows;
-    std::vector<char> FAlive;
+    mutable std::vector<TStoredRow, BlockMemory::TAllocator<TStoredRow>> FRows;
+    std::unique_ptr<TBlockStore<QVariant>> FValues = std::make_unique<TBlockStore<QVariant>>();
     int FDead = 0;
-    std::vector<TKeySlot> FSlots;
+    std::vector<TKeySlot, BlockMemory::TAllocator<TKeySlot>> FSlots;
     size_t FSlotsUsed = 0;   // rows and erase marks
     QString FRequestedSQL;
 };

@@ -86,6 +86,32 @@ struct TRecordUpdate
     TProviderRow Current;
 };
 
+// A change log read where it lies, entry by entry, so a provider that keeps its rows itself copies what it takes
+// without the log first being made into a list of rows. Values are valid while the apply runs.
+class IChangeLog
+{
+public:
+    virtual ~IChangeLog() = default;
+    virtual int Size() const = 0;
+    virtual TUpdateKind Kind(int index) const = 0;
+    // The values as fetched (none for an insert) and as they are now (none for a delete): count of them at the result.
+    virtual const QVariant *Original(int index, qsizetype &count) const = 0;
+    virtual const QVariant *Current(int index, qsizetype &count) const = 0;
+    TRecordUpdate Update(int index) const
+    {
+        TRecordUpdate u;
+        u.Kind = Kind(index);
+        qsizetype n = 0;
+        const QVariant *o = Original(index, n);
+        if (o)
+            u.Original = TProviderRow(o, o + n);
+        const QVariant *c = Current(index, n);
+        if (c)
+            u.Current = TProviderRow(c, c + n);
+        return u;
+    }
+};
+
 // A record the provider refused, by its index in the change log, with the server's error code and message.
 struct TReconcileError
 {
@@ -113,6 +139,16 @@ public:
     // the client then keeps every change in its log. Without one, every record not refused is written.
     virtual int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
                              QList<TReconcileError> &errors) = 0;
+    // As ApplyUpdates, the change log read in place; by default it is made into a list for ApplyUpdates.
+    virtual int ApplyChanges(const QList<TProviderField> &fields, const IChangeLog &log, int maxErrors,
+                             QList<TReconcileError> &errors)
+    {
+        QList<TRecordUpdate> delta;
+        delta.reserve(log.Size());
+        for (int i = 0; i < log.Size(); ++i)
+            delta.append(log.Update(i));
+        return ApplyUpdates(fields, delta, maxErrors, errors);
+    }
     // A request the client sends before an open (the statement text among its values); the answer is the provider's.
     virtual QVariant DataRequest(const QVariant &data) = 0;
 };
