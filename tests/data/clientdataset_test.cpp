@@ -611,3 +611,110 @@ TEST(CompactRecord, EveryValueReadsBackAsItWent)
     EXPECT_FALSE(packer.Value(QVariant(QDate())));
     EXPECT_EQ(packer.Written(), 0);
 }
+
+// A provider that takes the change log only as a list, as a server's does, and keeps what it was sent.
+class TListProvider : public IDataProvider
+{
+public:
+    explicit TListProvider(TMemoryProvider &inner) : FInner(inner) {}
+    std::unique_ptr<IProviderCursor> Open(const QString &sql, const TProviderParams &params) override
+    {
+        return FInner.Open(sql, params);
+    }
+    int ApplyUpdates(const QList<TProviderField> &fields, const QList<TRecordUpdate> &delta, int maxErrors,
+                     QList<TReconcileError> &errors) override
+    {
+        Received.append(delta);
+        return FInner.ApplyUpdates(fields, delta, maxErrors, errors);
+    }
+    QVariant DataRequest(const QVariant &data) override { return FInner.DataRequest(data); }
+    QList<TRecordUpdate> Received;
+
+private:
+    TMemoryProvider &FInner;
+};
+
+// The memory provider reads the client's change log in place, or takes it as a list from a provider in
+// between: the table, its key checks and the undo past an error limit are the same either way.
+class ApplyWays : public testing::TestWithParam<bool> {};
+
+TEST_P(ApplyWays, TheTableItsKeyChecksAndTheUndoAreTheSame)
+{
+    const bool asList = GetParam();
+    TEmpTable t(5);
+    TListProvider list(t.provider);
+    if (asList)
+        t.ds.SetProvider(&list);
+    t.ds.Open();
+    auto insert = [&](qint64 id, const QString &name) {
+        t.ds.Insert();
+        t.F("ID")->SetAsInteger(id);
+        t.F("NAME")->SetAsString(name);
+        t.ds.Post();
+    };
+    auto edit = [&](qint64 id, qint64 newId, const QString &name) {
+        ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {id}));
+        t.ds.Edit();
+        t.F("ID")->SetAsInteger(newId);
+        t.F("NAME")->SetAsString(name);
+        t.ds.Post();
+    };
+    auto nameIn = [&](qint64 id) {
+        const TProviderRow *row = t.provider.FindRow(EmpRow(id, {}));
+        return row ? row->at(1).toString() : QStringLiteral("(none)");
+    };
+    insert(9, QStringLiteral("九"));
+    insert(8, QStringLiteral("八"));
+    edit(2, 7, QStringLiteral("七"));   // the key changes too
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {4}));
+    t.ds.Delete();
+    const QList<TRecordUpdate> sent = t.ds.Delta();
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 0);
+    if (asList) {
+        // The list made from the log is the log as Delta shows it.
+        ASSERT_EQ(list.Received.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(list.Received[i].Kind, sent[i].Kind);
+            EXPECT_EQ(list.Received[i].Original, sent[i].Original);
+            EXPECT_EQ(list.Received[i].Current, sent[i].Current);
+        }
+    }
+    EXPECT_EQ(t.provider.RowCount(), 6);
+    EXPECT_EQ(QStringList({nameIn(9), nameIn(8), nameIn(7), nameIn(2), nameIn(4)}),
+              QStringList({"九", "八", "七", "(none)", "(none)"}));
+
+    // Applied rows are ordinary rows of the table: a reopen reads them, another user changes them.
+    t.ds.Close();
+    t.ds.Open();
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 7, 3, 5, 9, 8}));
+    ASSERT_TRUE(t.provider.UpdateRow(EmpRow(9, {}), EmpRow(9, QStringLiteral("另"))));
+    QList<int> codes;
+    t.ds.OnReconcileError = [&](TClientDataSet *, EReconcileError &e, TUpdateKind, TReconcileAction &) {
+        codes << e.ErrorCode();
+    };
+    insert(8, QStringLiteral("dup"));
+    edit(9, 9, QStringLiteral("mine"));
+    edit(1, 7, QStringLiteral("dup"));
+    EXPECT_EQ(t.ds.ApplyUpdates(-1), 3);
+    EXPECT_EQ(codes, QList<int>({ReconcileCode::DuplicateOnInsert, ReconcileCode::ChangedMeanwhile,
+                                 ReconcileCode::DuplicateOnUpdate}));
+    EXPECT_EQ(QStringList({nameIn(8), nameIn(9), nameIn(7), nameIn(1)}), QStringList({"八", "另", "七", "E1"}));
+    t.ds.CancelUpdates();
+
+    // Past the error limit every change written is undone, to applied rows as well.
+    edit(7, 7, QStringLiteral("x"));
+    ASSERT_TRUE(t.ds.Locate(QStringLiteral("ID"), {8}));
+    t.ds.Delete();
+    insert(10, QStringLiteral("十"));
+    insert(3, QStringLiteral("dup"));
+    EXPECT_EQ(t.ds.ApplyUpdates(0), 1);
+    EXPECT_EQ(t.ds.ChangeCount(), 4);
+    EXPECT_EQ(t.provider.RowCount(), 6);
+    EXPECT_EQ(QStringList({nameIn(7), nameIn(8), nameIn(10)}), QStringList({"七", "八", "(none)"}));
+    t.ds.Close();
+    t.ds.Open();
+    EXPECT_EQ(t.Ids(), QList<qint64>({1, 7, 3, 5, 9, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Provider, ApplyWays, testing::Values(false, true),
+                         [](const auto &i) { return std::string(i.param ? "AsList" : "InPlace"); });
