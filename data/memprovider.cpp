@@ -74,49 +74,66 @@ quint64 mix(quint64 h, quint64 v)
 
 TMemoryProvider::TView TMemoryProvider::ViewOf(size_t row) const
 {
-    const TStoredRow &r = FRows[row];
-    return r.Values ? TView{r.Values, r.Count} : ViewOf(r.List);
+    if (row < FValueRows.size() && FValueRows[row].Values)
+        return {FValueRows[row].Values, FValueRows[row].Count};
+    return ViewOf(FRows[row]);
 }
 
 // Rows taken from a change log become lists when they are first asked for as lists.
 const TProviderRow &TMemoryProvider::ListOf(size_t row) const
 {
-    TStoredRow &r = FRows[row];
-    if (r.Values) {
-        r.List = TProviderRow(r.Values, r.Values + r.Count);
-        for (qint32 c = 0; c < r.Count; ++c)
-            r.Values[c] = QVariant();
-        r.Values = nullptr;
-        r.Count = 0;
+    if (row < FValueRows.size() && FValueRows[row].Values) {
+        TValueRow &v = FValueRows[row];
+        FRows[row] = TProviderRow(v.Values, v.Values + v.Count);
+        for (qint32 c = 0; c < v.Count; ++c)
+            v.Values[c] = QVariant();
+        v = TValueRow();
     }
-    return r.List;
+    return FRows[row];
 }
 
 void TMemoryProvider::SetValues(size_t row, TView values)
 {
-    TStoredRow &r = FRows[row];
-    r.List = TProviderRow();
-    if (!r.Values || r.Count != values.Size) {
-        if (r.Values)
-            for (qint32 c = 0; c < r.Count; ++c)
-                r.Values[c] = QVariant();
-        r.Values = FValues->Take(size_t(values.Size));
-        r.Count = qint32(values.Size);
+    FRows[row] = TProviderRow();
+    if (FValueRows.size() < FRows.size())
+        FValueRows.resize(FRows.size());
+    TValueRow &v = FValueRows[row];
+    if (!v.Values || v.Count != values.Size) {
+        for (qint32 c = 0; c < v.Count; ++c)
+            v.Values[c] = QVariant();
+        v.Values = FValues->Take(size_t(values.Size));
+        v.Count = qint32(values.Size);
     }
     for (qsizetype c = 0; c < values.Size; ++c)
-        r.Values[c] = values.Data[c];
+        v.Values[c] = values.Data[c];
 }
 
 void TMemoryProvider::SetList(size_t row, const TProviderRow &list)
 {
-    TStoredRow &r = FRows[row];
-    if (r.Values) {
-        for (qint32 c = 0; c < r.Count; ++c)
-            r.Values[c] = QVariant();
-        r.Values = nullptr;
-        r.Count = 0;
+    if (row < FValueRows.size() && FValueRows[row].Values) {
+        TValueRow &v = FValueRows[row];
+        for (qint32 c = 0; c < v.Count; ++c)
+            v.Values[c] = QVariant();
+        v = TValueRow();
     }
-    r.List = list;
+    FRows[row] = list;
+}
+
+void TMemoryProvider::PushRow(bool values)
+{
+    FRows.emplace_back();
+    FAlive.push_back(1);
+    if (values || !FValueRows.empty())
+        FValueRows.resize(FRows.size());
+}
+
+void TMemoryProvider::PopRow()
+{
+    SetList(FRows.size() - 1, TProviderRow());
+    FRows.pop_back();
+    FAlive.pop_back();
+    if (FValueRows.size() > FRows.size())
+        FValueRows.pop_back();
 }
 
 quint32 TMemoryProvider::HashOf(TView row) const
@@ -230,7 +247,7 @@ void TMemoryProvider::Reindex()
         return;
     Rehash(FRows.size() * 2);
     for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].Alive)
+        if (FAlive[i])
             InsertSlot(HashOf(ViewOf(i)), int(i));
 }
 
@@ -239,7 +256,7 @@ QList<TProviderRow> TMemoryProvider::Rows() const
     QList<TProviderRow> out;
     out.reserve(RowCount());
     for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].Alive)
+        if (FAlive[i])
             out.append(ListOf(i));
     return out;
 }
@@ -247,6 +264,7 @@ QList<TProviderRow> TMemoryProvider::Rows() const
 void TMemoryProvider::Reserve(int rows)
 {
     FRows.reserve(size_t(rows));
+    FAlive.reserve(size_t(rows));
     if (!FKey.isEmpty() && size_t(rows) * 2 > FSlots.size())
         Rehash(size_t(rows) * 2);
 }
@@ -255,15 +273,19 @@ void TMemoryProvider::Reserve(size_t more)
 {
     // Grows by doubling, so many small applies do not each copy the whole table.
     const size_t want = FRows.size() + more;
-    if (want > FRows.capacity())
-        FRows.reserve(std::max(want, FRows.capacity() * 2));
+    if (want > FRows.capacity()) {
+        const size_t cap = std::max(want, FRows.capacity() * 2);
+        FRows.reserve(cap);
+        FAlive.reserve(cap);
+    }
     if ((FSlotsUsed + more) * 2 > FSlots.size())
         Rehash((FSlotsUsed + more) * 2);
 }
 
 void TMemoryProvider::AppendRow(const TProviderRow &row)
 {
-    FRows.push_back({row});
+    PushRow(false);
+    FRows.back() = row;
     if (!FKey.isEmpty())
         InsertSlot(HashOf(ViewOf(row)), int(FRows.size() - 1));
 }
@@ -291,7 +313,7 @@ bool TMemoryProvider::RemoveRow(const TProviderRow &keyRow)
     const int s = FindSlot(ViewOf(keyRow), HashOf(ViewOf(keyRow)));
     if (s < 0)
         return false;
-    FRows[size_t(FSlots[size_t(s)].Row)].Alive = false;
+    FAlive[size_t(FSlots[size_t(s)].Row)] = 0;
     ++FDead;
     EraseSlot(s);
     return true;
@@ -375,6 +397,8 @@ int TMemoryProvider::Apply(const QList<TProviderField> &fields, const IChangeLog
     for (int i = 0; i < size; ++i)
         inserts += log.Kind(i) == ukInsert ? 1 : 0;
     Reserve(inserts);
+    if (!lists && inserts)
+        FValueRows.reserve(FRows.capacity());
     auto refuse = [&](int i, int code, const QString &message) {
         errors.append({i, code, message});
         ++refused;
@@ -404,7 +428,7 @@ int TMemoryProvider::Apply(const QList<TProviderField> &fields, const IChangeLog
             if (FindSlot(current, h) >= 0) {
                 refuse(i, ReconcileCode::DuplicateOnInsert, QStringLiteral("duplicate key value violates the primary key"));
             } else {
-                FRows.emplace_back();
+                PushRow(!lists);
                 store(FRows.size() - 1, i, current);
                 InsertSlot(h, int(FRows.size() - 1));
                 if (limited)
@@ -417,7 +441,7 @@ int TMemoryProvider::Apply(const QList<TProviderField> &fields, const IChangeLog
         if (slot < 0 || !same(ViewOf(size_t(row)), original)) {
             refuse(i, ReconcileCode::ChangedMeanwhile, QStringLiteral("the record was changed or deleted by another user"));
         } else if (kind == ukDelete) {
-            FRows[size_t(row)].Alive = false;
+            FAlive[size_t(row)] = 0;
             ++FDead;
             EraseSlot(slot);
             if (limited)
@@ -442,11 +466,10 @@ int TMemoryProvider::Apply(const QList<TProviderField> &fields, const IChangeLog
             switch (u->Kind) {
             case ukInsert:
                 EraseSlot(FindSlot(ViewOf(row), HashOf(ViewOf(row))));
-                SetList(row, TProviderRow());
-                FRows.pop_back();
+                PopRow();
                 break;
             case ukDelete:
-                FRows[row].Alive = true;
+                FAlive[row] = 1;
                 --FDead;
                 InsertSlot(HashOf(ViewOf(row)), u->Row);
                 break;

@@ -58,13 +58,11 @@ private:
         quint32 Hash = 0;
         qint32 Row = -1;   // -1 empty, -2 left by an erase
     };
-    // A row as the list it was given as (shared with its giver), or as values taken from a change log into
-    // FValues: a table filled by applies takes its memory in large blocks, not a list per row.
-    struct TStoredRow {
-        TProviderRow List;
-        QVariant *Values = nullptr;
+    // A row is kept as the list it was given as (shared with its giver), or as values taken from a change log
+    // into FValues: a table filled by applies takes its memory in large blocks, not a list per row.
+    struct TValueRow {
+        QVariant *Values = nullptr;   // null: the row is its list
         qint32 Count = 0;
-        bool Alive = true;
     };
     struct TView {
         const QVariant *Data;
@@ -75,6 +73,8 @@ private:
     const TProviderRow &ListOf(size_t row) const;
     void SetValues(size_t row, TView values);
     void SetList(size_t row, const TProviderRow &list);
+    void PushRow(bool values);
+    void PopRow();
     quint32 HashOf(TView row) const;
     bool SameKey(TView a, TView b) const;
     int FindSlot(TView keyRow, quint32 hash) const;
@@ -88,7 +88,9 @@ private:
 
     QList<TProviderField> FFields;
     QList<int> FKey;                    // key columns
-    mutable std::vector<TStoredRow, BlockMemory::TAllocator<TStoredRow>> FRows;
+    mutable std::vector<TProviderRow, BlockMemory::TAllocator<TProviderRow>> FRows;
+    mutable std::vector<TValueRow, BlockMemory::TAllocator<TValueRow>> FValueRows;   // as long as FRows once a row is in values
+    std::vector<char, BlockMemory::TAllocator<char>> FAlive;
     std::unique_ptr<TBlockStore<QVariant>> FValues = std::make_unique<TBlockStore<QVariant>>();
     int FDead = 0;
     std::vector<TKeySlot, BlockMemory::TAllocator<TKeySlot>> FSlots;
