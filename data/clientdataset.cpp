@@ -411,6 +411,18 @@ public:
         return r->Values;
     }
 
+    TRecordUpdate Update(int index) const override
+    {
+        const TRecord *r = FEntries[size_t(index)];
+        switch (r->Status) {
+        case usModified: return {ukModify, *r->Original, RowOf(r)};
+        case usInserted: return {ukInsert, TProviderRow(), RowOf(r)};
+        case usDeleted: return {ukDelete, *r->Original, TProviderRow()};
+        case usUnmodified: break;
+        }
+        return IChangeLog::Update(index);
+    }
+
 private:
     const std::vector<TRecord *> &FEntries;
 };

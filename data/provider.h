@@ -97,7 +97,8 @@ public:
     // The values as fetched (none for an insert) and as they are now (none for a delete): count of them at the result.
     virtual const QVariant *Original(int index, qsizetype &count) const = 0;
     virtual const QVariant *Current(int index, qsizetype &count) const = 0;
-    TRecordUpdate Update(int index) const
+    // The entry as a list; a log that holds its rows as lists hands them out shared.
+    virtual TRecordUpdate Update(int index) const
     {
         TRecordUpdate u;
         u.Kind = Kind(index);
