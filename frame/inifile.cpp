@@ -857,7 +857,8 @@ TReplace replaceFile(const QByteArray &name, bool exists, mode_t mode, QByteArra
         else if (n == 0 || errno != EINTR)
             ok = false;
     }
-    ok = ok && ::fdatasync(fd) == 0;
+    // A file system that cannot flush (EINVAL) still holds what was written, as the toolkit's own save assumes.
+    ok = ok && (::fdatasync(fd) == 0 || errno == EINVAL);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), name.constData()) == 0;
     if (!ok)
@@ -886,6 +887,9 @@ void TIniFile::UpdateFile() const
         exists = ::stat(name.constData(), &st) == 0;
     plain = plain && !FFileName.startsWith(QLatin1Char(':'));
     if (exists && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        fail();
+    // Someone may write it, but not we: a rename in a shared folder would still replace it and take it over.
+    if (exists && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         fail();
     const QByteArray bytes = ToBytes();
     if (plain) {

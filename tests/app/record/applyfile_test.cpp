@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fixtures;
 
@@ -499,6 +502,44 @@ TEST_F(ApplyFile, ReplacedFileKeepsItsPermissions)
     ::umask(mask);
     EXPECT_EQ(modeOf(fresh), int(0666 & ~mask));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{u("NEW.KDX"), u("TWRPT000.KDX")}));
+}
+
+// In a folder everyone may write in, a file of another user is still theirs: the save is refused as the
+// toolkit refuses it, and the file is neither replaced nor taken over. Needs a superuser to set the scene.
+TEST_F(ApplyFile, AnotherUsersFileInASharedFolderIsRefusedNotTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as the superuser to save as another user";
+    QFile::copy(dataFile("existing.KDX"), path());
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QByteArray before = readBytes(path());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // nobody, as the unprivileged user on every Debian machine
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            std::_Exit(3);
+        try {
+            SaveApplyFile(path(), fullApplication());
+        } catch (const EIniFileException &e) {
+            std::_Exit(e.Message() == QStringLiteral("Unable to write to ") + path() ? 0 : 4);
+        } catch (...) {
+            std::_Exit(5);
+        }
+        std::_Exit(1);   // saved over a file that is not ours
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(readBytes(path()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u("TWRPT000.KDX")});
 }
 
 TEST_F(ApplyFile, EmptyNameWritesNothing)
