@@ -134,11 +134,9 @@ private:
     TClientDataSet &FDs;
 };
 
-void TClientDataSet::InternalOpen()
+// Every record with what it owns, and the log over them: the stores go in one step.
+void TClientDataSet::DropRecords()
 {
-    IDataProvider *provider = GetProvider();
-    if (!provider)
-        throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
     FOrder->clear();
     FLog.clear();
     FHeld.clear();
@@ -147,6 +145,14 @@ void TClientDataSet::InternalOpen()
     FPacker->Clear();
     FRows->clear();
     FChangeCount = FHidden = FDropped = 0;
+}
+
+void TClientDataSet::InternalOpen()
+{
+    IDataProvider *provider = GetProvider();
+    if (!provider)
+        throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    DropRecords();
     FCursor = provider->Open(FCommandText, FParams.ProviderParams());
     if (!FCursor)
         throw EDatabaseError(QStringLiteral("The provider returned no records"));
@@ -160,14 +166,7 @@ void TClientDataSet::InternalClose()
 {
     FCursor.reset();
     FAllFetched = true;
-    FOrder->clear();
-    FLog.clear();
-    FHeld.clear();
-    FStore->clear();
-    FSlots->clear();
-    FPacker->Clear();
-    FRows->clear();
-    FChangeCount = FHidden = FDropped = 0;
+    DropRecords();
 }
 
 int TClientDataSet::PhysicalCount() const

@@ -121,6 +121,7 @@ private:
     };
     static TRowRef RefOf(const TRecord *r) { return r->Packed ? TRowRef::Packed(r->Packed, r->Count) : TRowRef(r->Values, r->Count); }
     static TProviderRow RowOf(const TRecord *r) { return RefOf(r).ToRow(); }
+    void DropRecords();
     void Place(TRecord *r, TProviderRow &&row);
     void KeepOriginal(TRecord *r);
     void DropOriginal(TRecord *r);
