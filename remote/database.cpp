@@ -48,3 +48,36 @@ QList<TSaveResult> TServerSession::ApplyTransactions(const QList<QList<TTableCha
     }
     return results;
 }
+
+bool ParseStatementRequest(const QVariant &data, QString &sql)
+{
+    const QVariantList list = data.toList();
+    if (list.size() != 3)
+        return false;
+    bool ok1 = false, ok2 = false;
+    if (list.at(0).toInt(&ok1) != 4096 || list.at(1).toInt(&ok2) != 4097 || !ok1 || !ok2)
+        return false;
+    sql = list.at(2).toString();
+    return true;
+}
+
+void CheckTableNamed(const QString &ProviderName)
+{
+    if (ProviderName.trimmed().isEmpty())
+        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+}
+
+void ThrowNoSuchTable(const QString &ProviderName)
+{
+    throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(ProviderName));
+}
+
+void ThrowNoPrimaryKey(const QString &ProviderName)
+{
+    throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(ProviderName));
+}
+
+void ThrowKeyColumnMissing(const QString &ProviderName, const QString &Column)
+{
+    throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(ProviderName, Column));
+}

@@ -74,3 +74,9 @@ constexpr int kErrKeyOnUpdate = ReconcileCode::DuplicateOnUpdate;      // unique
 
 // A provider's request value: [4096, 4097, SQL text]. Returns true and the text when data is such a request.
 bool ParseStatementRequest(const QVariant &data, QString &sql);
+
+// Why a save cannot go to its table, in the same words on every server.
+void CheckTableNamed(const QString &ProviderName);   // raises when the provider names no table
+[[noreturn]] void ThrowNoSuchTable(const QString &ProviderName);
+[[noreturn]] void ThrowNoPrimaryKey(const QString &ProviderName);
+[[noreturn]] void ThrowKeyColumnMissing(const QString &ProviderName, const QString &Column);

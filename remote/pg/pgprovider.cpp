@@ -562,9 +562,9 @@ void TPgProvider::Build(const QList<TProviderField> &fields, const QList<TRecord
     }
     const TPgTable *t = Table();
     if (!t)
-        throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
+        ThrowNoSuchTable(FName);
     if (!t->HasKey())
-        throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
+        ThrowNoPrimaryKey(FName);
 
     // The table column of each field (-1: not in the table, e.g. computed by the statement); the fields of
     // the last save against the same reading of the table map as they did.
@@ -589,7 +589,7 @@ void TPgProvider::Build(const QList<TProviderField> &fields, const QList<TRecord
     }
     for (const TPgColumn &c : t->Columns)
         if (c.InKey && std::find_if(colOf.begin(), colOf.end(), [&](int k) { return k >= 0 && &t->Columns[k] == &c; }) == colOf.end())
-            throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, c.Name));
+            ThrowKeyColumnMissing(FName, c.Name);
 
     stmts.clear();
     stmts.resize(size_t(delta.size()));
@@ -678,8 +678,7 @@ int TPgProvider::ApplyUpdates(const QList<TProviderField> &fields, const QList<T
     if (delta.isEmpty())
         return 0;
     s.Settle();
-    if (FName.trimmed().isEmpty())
-        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    CheckTableNamed(FName);
     const QStringList names = Mapping(fields);
     bool fresh = false;
     std::vector<std::optional<TStatement>> stmts;
@@ -787,8 +786,7 @@ void TPgProvider::Statements(const QList<TProviderField> &fields, const QList<TR
                              std::vector<std::optional<TPgStatement>> &stmts)
 {
     Session().Settle();
-    if (FName.trimmed().isEmpty())
-        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    CheckTableNamed(FName);
     bool fresh = false;
     Build(fields, delta, Mapping(fields), stmts, fresh);
 }

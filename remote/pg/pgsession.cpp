@@ -510,17 +510,3 @@ void TPgCursor::Detach()
 {
     FSession = nullptr;
 }
-
-// ---- Shared -----------------------------------------------------------------------------------------------
-
-bool ParseStatementRequest(const QVariant &data, QString &sql)
-{
-    const QVariantList list = data.toList();
-    if (list.size() != 3)
-        return false;
-    bool ok1 = false, ok2 = false;
-    if (list.at(0).toInt(&ok1) != 4096 || list.at(1).toInt(&ok2) != 4097 || !ok1 || !ok2)
-        return false;
-    sql = list.at(2).toString();
-    return true;
-}

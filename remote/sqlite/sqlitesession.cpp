@@ -528,17 +528,16 @@ int TSqliteProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
     if (delta.isEmpty())
         return 0;
     s.Settle();
-    if (FName.trimmed().isEmpty())
-        throw ERemoteError(QStringLiteral("沒有指定資料要更新到哪一個資料表"));
+    CheckTableNamed(FName);
     // The catalog is read afresh for every save: a column added since the last read is written too.
     FTableRead = false;
     FTable.reset();
     FCache.clear();
     const QList<TLiteColumn> *t = Table();
     if (!t)
-        throw ERemoteError(QStringLiteral("資料表「%1」不存在,資料無法更新").arg(FName));
+        ThrowNoSuchTable(FName);
     if (std::none_of(t->begin(), t->end(), [](const TLiteColumn &c) { return c.InKey; }))
-        throw ERemoteError(QStringLiteral("資料表「%1」沒有主鍵,資料無法更新").arg(FName));
+        ThrowNoPrimaryKey(FName);
     const qsizetype nf = fields.size();
     std::vector<int> colOf(size_t(nf), -1);
     for (qsizetype f = 0; f < nf; ++f)
@@ -547,7 +546,7 @@ int TSqliteProvider::ApplyUpdates(const QList<TProviderField> &fields, const QLi
                 colOf[size_t(f)] = int(k);
     for (qsizetype k = 0; k < t->size(); ++k)
         if (t->at(k).InKey && std::find(colOf.begin(), colOf.end(), int(k)) == colOf.end())
-            throw ERemoteError(QStringLiteral("資料表「%1」的主鍵欄位「%2」不在資料中,資料無法更新").arg(FName, t->at(k).Name));
+            ThrowKeyColumnMissing(FName, t->at(k).Name);
     const QString table = quoteIdent(FName);
 
     const bool own = s.GetInTrans() == false;
