@@ -378,12 +378,8 @@ TIntakeImportResult TfmIntake::ImportFiles(const QStringList &Files)
         }
         TApplyRecord application;
         const TLoadResult loaded = LoadApplyFile(file, application);
-        if (loaded.Outcome == loRefused) {
-            result.Refused << fileNameOf(file) + QStringLiteral("：") + VersionMismatchMessage();
-            continue;
-        }
-        if (loaded.Outcome == loStopped) {
-            result.Refused << fileNameOf(file) + QStringLiteral("：") + QStringLiteral("讀取未完成: %1 的值無法使用").arg(loaded.StoppedKey);
+        if (loaded.Outcome != loLoaded) {
+            result.Refused << fileNameOf(file) + QStringLiteral("：") + LoadFailureMessage(loaded);
             continue;
         }
         qint64 number = 0;

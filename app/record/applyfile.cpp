@@ -251,6 +251,16 @@ bool readAll(const TIniFile &ini, TApplyRecord &a, QString &stopped)
 QString VersionMismatchMessage() { return QStringLiteral("無法讀取!資料版本不符!"); }
 QString SaveDoneMessage() { return QStringLiteral("儲存完畢!"); }
 
+QString LoadFailureMessage(const TLoadResult &Result)
+{
+    switch (Result.Outcome) {
+    case loLoaded: break;
+    case loRefused: return VersionMismatchMessage();
+    case loStopped: return QStringLiteral("讀取未完成: %1 的值無法使用").arg(Result.StoppedKey);
+    }
+    return QString();
+}
+
 void WriteApplyIni(TIniFile &ini, const TApplyRecord &Application)
 {
     TWriter w = convertAll(Application);

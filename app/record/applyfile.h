@@ -36,6 +36,9 @@ struct TLoadResult {
 
 // The load command's message for a refused file.
 QString VersionMismatchMessage();   // "無法讀取!資料版本不符!"
+// Why a load did not give the whole application (the version message, or the key it stopped at); empty when
+// it did.
+QString LoadFailureMessage(const TLoadResult &Result);
 // The save command's message after a save.
 QString SaveDoneMessage();          // "儲存完畢!"
 

@@ -152,7 +152,7 @@ int load(const QString &file, TApplyRecord &a)
     case loLoaded: return kExitOk;
     case loRefused: printErr(VersionMismatchMessage()); return kExitRefused;
     case loStopped:
-        printErr(QStringLiteral("讀取未完成: %1 的值無法使用 (%2)").arg(r.StoppedKey, file));
+        printErr(LoadFailureMessage(r) + QStringLiteral(" (") + file + QLatin1Char(')'));
         return kExitStopped;
     }
     return kExitError;

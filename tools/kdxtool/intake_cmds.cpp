@@ -151,10 +151,8 @@ int cmdImport(const QStringList &argsIn)
         for (qsizetype i = from; i < to; ++i) {
             TApplyRecord a;
             const TLoadResult loaded = LoadApplyFile(files[i], a);
-            if (loaded.Outcome == loRefused)
-                lines[i - from] = QStringLiteral("refused: ") + oneLine(VersionMismatchMessage());
-            else if (loaded.Outcome == loStopped)
-                lines[i - from] = QStringLiteral("refused: ") + oneLine(QStringLiteral("讀取未完成: %1 的值無法使用").arg(loaded.StoppedKey));
+            if (loaded.Outcome != loLoaded)
+                lines[i - from] = QStringLiteral("refused: ") + oneLine(LoadFailureMessage(loaded));
             else {
                 batch.append({std::move(a), 0});
                 batchAt.append(i);
