@@ -31,8 +31,7 @@ QList<TTableRefusal> TServerSession::ApplyTransaction(const QList<TTableChanges>
 
 QList<TSaveResult> TServerSession::ApplyTransactions(const QList<QList<TTableChanges>> &Saves)
 {
-    if (GetInTrans())
-        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    CheckNotInTrans();
     QList<TSaveResult> results;
     results.reserve(Saves.size());
     for (const QList<TTableChanges> &save : Saves) {
@@ -47,6 +46,22 @@ QList<TSaveResult> TServerSession::ApplyTransactions(const QList<QList<TTableCha
         results.append(r);
     }
     return results;
+}
+
+void TServerSession::CheckNotInTrans()
+{
+    if (GetInTrans())
+        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+}
+
+void TServerSession::ThrowNothingToCommit()
+{
+    throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法確認"));
+}
+
+void TServerSession::ThrowNothingToRollback()
+{
+    throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法復原"));
 }
 
 bool ParseStatementRequest(const QVariant &data, QString &sql)

@@ -65,6 +65,12 @@ public:
     // The provider of that name, made on first use and owned by the session. The name is the table its changes
     // resolve to; its statement comes with the data request or the open.
     virtual IDataProvider *GetProvider(const QString &ProviderName) = 0;
+
+protected:
+    // A transaction asked for in the wrong state, in the same words on every server.
+    void CheckNotInTrans();   // raises when one is already open
+    [[noreturn]] static void ThrowNothingToCommit();
+    [[noreturn]] static void ThrowNothingToRollback();
 };
 
 // Reconcile codes of refused records.

@@ -883,8 +883,7 @@ bool runSaves(TPgSession &s, const std::vector<std::vector<TPgStatement>> &saves
 QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges>> &Saves)
 {
     Settle();
-    if (GetInTrans())
-        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    CheckNotInTrans();
     QList<TSaveResult> results(Saves.size());
     const auto alone = [&](qsizetype k) {
         try {

@@ -360,8 +360,7 @@ bool TPgSession::GetInTrans()
 void TPgSession::StartTrans()
 {
     Settle();
-    if (GetInTrans())
-        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    CheckNotInTrans();
     // Sent with the transaction's first statement: a round trip less for every transaction.
     FBeginPending = true;
 }
@@ -373,7 +372,7 @@ void TPgSession::CommitTrans()
         return;
     const PGTransactionStatusType st = PQtransactionStatus(FConn);
     if (st == PQTRANS_IDLE)
-        throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法確認"));
+        ThrowNothingToCommit();
     if (st == PQTRANS_INERROR) {
         // The server would answer COMMIT with a rollback and no error: say so instead of reporting success.
         Exec("ROLLBACK");
@@ -393,7 +392,7 @@ void TPgSession::RollbackTrans()
     if (TakePendingBegin())
         return;
     if (PQtransactionStatus(FConn) == PQTRANS_IDLE)
-        throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法復原"));
+        ThrowNothingToRollback();
     Exec("ROLLBACK");
 }
 

@@ -706,8 +706,7 @@ bool TSqliteSession::GetInTrans() { return sqlite3_get_autocommit(FDb) == 0; }
 
 void TSqliteSession::StartTrans()
 {
-    if (GetInTrans())
-        throw ERemoteError(QStringLiteral("伺服器交易已在進行中,無法再開始交易"));
+    CheckNotInTrans();
     // An open query holds the snapshot it started on; another program's write since then would refuse this
     // transaction's writes as locked. Its rest is read first, so the transaction starts on the newest data.
     Settle();
@@ -717,14 +716,14 @@ void TSqliteSession::StartTrans()
 void TSqliteSession::CommitTrans()
 {
     if (!GetInTrans())
-        throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法確認"));
+        ThrowNothingToCommit();
     Exec("COMMIT");
 }
 
 void TSqliteSession::RollbackTrans()
 {
     if (!GetInTrans())
-        throw ERemoteError(QStringLiteral("沒有進行中的伺服器交易,無法復原"));
+        ThrowNothingToRollback();
     Settle();
     Exec("ROLLBACK");
 }
