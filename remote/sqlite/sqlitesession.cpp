@@ -72,69 +72,28 @@ void put(QVariant &out, T &&value)
     std::construct_at(&out, std::forward<T>(value));
 }
 
-// Makes one value, read through sqlite3_value (a single column call per value), in place in out (null on
-// entry): reading is most of what a large result costs here.
-void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
+// Makes the values of a record kept as values, each over a null one.
+struct TValueSink
 {
-    sqlite3_value *v = sqlite3_column_value(s, c);
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL)
-        return;
-    switch (kind) {
-    case TLiteKind::Int:
-        if (type == SQLITE_INTEGER)
-            return put(out, qint64(sqlite3_value_int64(v)));
-        break;
-    case TLiteKind::Float:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return put(out, sqlite3_value_double(v));
-        break;
-    case TLiteKind::Bool:
-        if (type == SQLITE_INTEGER)
-            return put(out, sqlite3_value_int64(v) != 0);
-        break;
-    case TLiteKind::Date:
-    case TLiteKind::Time:
-    case TLiteKind::DateTime:
-        if (type == SQLITE_TEXT) {
-            const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-            // Stored in the program's text forms (2026/02/28); ISO text (2026-02-28) reads too.
-            const QString t = QString(raw).replace(QLatin1Char('/'), QLatin1Char('-'));
-            if (kind == TLiteKind::Date) {
-                const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-                if (d.isValid())
-                    return put(out, d);
-            } else if (kind == TLiteKind::Time) {
-                const QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
-                if (tm.isValid())
-                    return put(out, tm);
-            } else {
-                const QDateTime dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
-                if (dt.isValid())
-                    return put(out, dt);
-            }
-            return put(out, raw);
-        }
-        break;
-    case TLiteKind::Blob:
-    case TLiteKind::Text:
-    case TLiteKind::Any: break;
-    }
-    switch (type) {
-    case SQLITE_INTEGER: put(out, qint64(sqlite3_value_int64(v))); break;
-    case SQLITE_FLOAT: put(out, sqlite3_value_double(v)); break;
-    case SQLITE_BLOB:
-        put(out, QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
-        break;
-    default:
-        put(out, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
-        break;
-    }
-}
+    QVariant &Out;
+    void Null() {}
+    void Int(qint64 v) { put(Out, v); }
+    void Float(double v) { put(Out, v); }
+    void Bool(bool v) { put(Out, v); }
+    void Date(const QDate &d) { put(Out, d); }
+    void Time(const QTime &t) { put(Out, t); }
+    void DateTime(const QDateTime &t) { put(Out, t); }
+    void Text(const char *utf8, qsizetype bytes) { put(Out, QString::fromUtf8(utf8, bytes)); }
+    void Bytes(const char *data, qsizetype bytes) { put(Out, QByteArray(data, bytes)); }
+};
 
-// As readValue, into the client's compact form: text and blobs stay the bytes SQLite holds, so a record never
-// read costs no allocation and no decoding; it reads as the same values readValue would have made.
-void packValue(TRowPacker &out, sqlite3_stmt *s, int c, TLiteKind kind)
+// How a stored value reads as a field's value, read through sqlite3_value (a single column call per value):
+// reading is most of what a large result costs here. One set of rules for both ways a record is kept: as
+// values, and in the client's compact form (TRowPacker), where text and blobs stay the bytes SQLite holds so a
+// record never read costs no allocation and no decoding. The compact form holds no date and time together: a
+// cursor with such a column keeps its records as values.
+template <typename Sink>
+void decodeValue(Sink &out, sqlite3_stmt *s, int c, TLiteKind kind)
 {
     sqlite3_value *v = sqlite3_column_value(s, c);
     const int type = sqlite3_value_type(v);
@@ -155,23 +114,28 @@ void packValue(TRowPacker &out, sqlite3_stmt *s, int c, TLiteKind kind)
         break;
     case TLiteKind::Date:
     case TLiteKind::Time:
+    case TLiteKind::DateTime:
         if (type == SQLITE_TEXT) {
             const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
             const int bytes = sqlite3_value_bytes(v);
+            // Stored in the program's text forms (2026/02/28); ISO text (2026-02-28) reads too.
             const QString t = QString::fromUtf8(text, bytes).replace(QLatin1Char('/'), QLatin1Char('-'));
             if (kind == TLiteKind::Date) {
                 const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
                 if (d.isValid())
                     return out.Date(d);
-            } else {
+            } else if (kind == TLiteKind::Time) {
                 const QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
                 if (tm.isValid())
                     return out.Time(tm);
+            } else if constexpr (requires { out.DateTime(QDateTime()); }) {
+                const QDateTime dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+                if (dt.isValid())
+                    return out.DateTime(dt);
             }
             return out.Text(text, bytes);
         }
         break;
-    case TLiteKind::DateTime:   // a cursor with such a column keeps its records as values
     case TLiteKind::Blob:
     case TLiteKind::Text:
     case TLiteKind::Any: break;
@@ -179,6 +143,7 @@ void packValue(TRowPacker &out, sqlite3_stmt *s, int c, TLiteKind kind)
     switch (type) {
     case SQLITE_INTEGER: out.Int(qint64(sqlite3_value_int64(v))); break;
     case SQLITE_FLOAT: out.Float(sqlite3_value_double(v)); break;
+    // The pointer first, then its size, as SQLite asks.
     case SQLITE_BLOB: {
         const char *data = static_cast<const char *>(sqlite3_value_blob(v));
         out.Bytes(data, sqlite3_value_bytes(v));
@@ -191,6 +156,14 @@ void packValue(TRowPacker &out, sqlite3_stmt *s, int c, TLiteKind kind)
     }
     }
 }
+
+void readValue(QVariant &out, sqlite3_stmt *s, int c, TLiteKind kind)
+{
+    TValueSink sink{out};
+    decodeValue(sink, s, c, kind);
+}
+
+void packValue(TRowPacker &out, sqlite3_stmt *s, int c, TLiteKind kind) { decodeValue(out, s, c, kind); }
 
 QString storedDate(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
 // Milliseconds only when there are any, so a whole second reads as the time's text form.
