@@ -1,5 +1,7 @@
 // Inserting and posting records into a client dataset and applying them to the in-memory provider: the cost
 // per record stays flat from 10,000 to 100,000 records, and the apply costs no more than the posts.
+#include "median.h"
+
 #include <data/clientdataset.h>
 #include <data/memprovider.h>
 
@@ -12,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Timing {
     double Post, Apply, ColdApply;
@@ -84,8 +80,8 @@ int main(int argc, char **argv)
         coldSmall.push_back(cs.ColdApply);
         coldLarge.push_back(cl.ColdApply);
     }
-    const double ps = median(postSmall), pl = median(postLarge), as = median(applySmall), al = median(applyLarge);
-    const double cs = median(coldSmall), cl = median(coldLarge);
+    const double ps = Median(postSmall), pl = Median(postLarge), as = Median(applySmall), al = Median(applyLarge);
+    const double cs = Median(coldSmall), cl = Median(coldLarge);
     std::printf("insert+post %6d: %.1f ms; apply %.1f ms right after, %.1f ms from cold caches (median of %d)\n",
                 small, ps, as, cs, rounds);
     std::printf("insert+post %6d: %.1f ms; apply %.1f ms right after, %.1f ms from cold caches\n", large, pl, al, cl);

@@ -1,5 +1,7 @@
 // Reading 1,000,000 records of five fields through a client dataset fed in packets by the in-memory provider,
 // every field as text, against reading the same values as text from a plain vector of rows.
+#include "median.h"
+
 #include <data/clientdataset.h>
 #include <data/memprovider.h>
 #include <data/textforms.h>
@@ -20,12 +22,6 @@ struct Row {
     double Salary;
     QDate Hired;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -91,10 +87,10 @@ int main(int argc, char **argv)
         for (int p = 0; p < 2; ++p)
             ours[p].push_back(dataset(packets[p]));
     }
-    const double b = median(base);
+    const double b = Median(base);
     std::printf("vector of rows, every field as text: %.1f ms for %d records (median of %d)\n", b, count, rounds);
     for (int p = 0; p < 2; ++p) {
-        const double o = median(ours[p]);
+        const double o = Median(ours[p]);
         std::printf("client dataset in packets of %4d: %.1f ms, ratio %.2fx (goal: at most 3x)\n", packets[p], o, o / b);
     }
     return sink == 42 ? 1 : 0;

@@ -2,6 +2,8 @@
 // atomic way) and read back with QFile. The two sides run in interleaved pairs, the order alternating, and
 // the medians are printed with the median of the pairs' ratios.
 // Usage: bench_exchange_bench [folder] [rounds]; the folder defaults to /dev/shm (tmpfs) when it exists.
+#include "median.h"
+
 #include <app/record/applyfile.h>
 
 #include <QCoreApplication>
@@ -44,13 +46,6 @@ double micros(F &&f)
     timer.start();
     f();
     return double(timer.nsecsElapsed()) / 1000.0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
@@ -117,8 +112,8 @@ int main(int argc, char **argv)
     }
     std::printf("exchange file of %lld bytes in %s, %d interleaved rounds (medians)\n",
                 static_cast<long long>(bytes.size()), qPrintable(folder), rounds);
-    std::printf("SaveApplyFile + LoadApplyFile:      %9.1f us\n", median(oursTimes));
-    std::printf("QSaveFile write + QFile read:       %9.1f us\n", median(baseTimes));
-    std::printf("ratio (median of pairs): %.2f\n", median(ratios));
+    std::printf("SaveApplyFile + LoadApplyFile:      %9.1f us\n", Median(oursTimes));
+    std::printf("QSaveFile write + QFile read:       %9.1f us\n", Median(baseTimes));
+    std::printf("ratio (median of pairs): %.2f\n", Median(ratios));
     return sink > 0 ? 0 : 1;
 }

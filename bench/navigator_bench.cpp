@@ -1,6 +1,8 @@
 // Next through the bar's whole click pipeline (ClickButton with its events and refreshes, on a shown bar over a
 // client dataset with a bound edit) against the dataset's own Next over the same records, at two table sizes
 // so that a per-click cost growing with the records shows.
+#include "median.h"
+
 #include <common/clientcore.h>
 
 #include <controls/dbcontrols.h>
@@ -16,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> t)
-{
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 struct TBench {
     explicit TBench(int records)

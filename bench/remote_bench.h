@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the remote benchmarks: the servers of scripts/servers.sh, interleaved medians.
 
+#include "median.h"
+
 #include <remote/connection.h>
 #include <remote/hrcore.h>
 #include <remote/pg/pgsession.h>
@@ -36,12 +38,6 @@ inline double Micros(const std::function<void()> &f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1000.0;
-}
-
-inline double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Runs ours and the baseline alternately, rounds times each; returns the medians in microseconds.

@@ -2,6 +2,8 @@
 // same faces, sizes and places, and the same lines and boxes, drawn with QPainter into QPdfWriter.
 // Every round prints a different application (no layout of an earlier round can be reused); the two sides
 // alternate which goes first, and the medians of all rounds are compared.
+#include "median.h"
+
 #include <app/report/applyprint.h>
 #include <app/report/printfont.h>
 
@@ -229,13 +231,6 @@ qint64 enginePdf(TApplyPrinter &printer, const TApplyRecord &a, int *pages, QByt
     return out.size();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double elapsedMs(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 struct TFigure {
@@ -288,8 +283,8 @@ TFigure measure(int items, int rounds)
             runEngine();
         }
     }
-    f.Engine = median(engine);
-    f.Plain = median(plain);
+    f.Engine = Median(engine);
+    f.Plain = Median(plain);
     if (int(drawings[rounds].size()) != f.Pages)
         std::fprintf(stderr, "report_bench: the plain side drew %d pages, the engine %d\n",
                      int(drawings[rounds].size()), f.Pages);

@@ -7,6 +7,8 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (under an X server: QT_QPA_PLATFORM=xcb).
 // `bench_start_bench --grab DIR` instead writes a picture of the window on each of its pages, and of each code
 // box's open list, into DIR, so two builds can be compared pixel for pixel.
+#include "median.h"
+
 #include <app/entry/fmbase1.h>
 #include <app/report/applyprint.h>
 #include <frame/ime.h>
@@ -178,13 +180,6 @@ bool runChild(const QString &program, const char *side, TRun &run)
     return true;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 int runParent(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -214,10 +209,10 @@ int runParent(int argc, char **argv)
     std::printf("start_bench: start to the entry window first painted, platform %s, %d rounds interleaved, medians;\n"
                 "baseline: a bare %dx%d window with one line of Chinese in the same face, each side a fresh process\n",
                 platform.constData(), rounds, kWidth, kHeight);
-    std::printf("  whole process: window %7.2f ms, baseline %7.2f ms, ratio %.2f\n", median(windowWhole),
-                median(bareWhole), median(ratioWhole));
-    std::printf("  main to paint: window %7.2f ms, baseline %7.2f ms, ratio %.2f\n", median(windowInside),
-                median(bareInside), median(ratioInside));
+    std::printf("  whole process: window %7.2f ms, baseline %7.2f ms, ratio %.2f\n", Median(windowWhole),
+                Median(bareWhole), Median(ratioWhole));
+    std::printf("  main to paint: window %7.2f ms, baseline %7.2f ms, ratio %.2f\n", Median(windowInside),
+                Median(bareInside), Median(ratioInside));
     return 0;
 }
 } // namespace

@@ -2,6 +2,8 @@
 // the same file and writes its bytes with QSaveFile. Each side is a fresh process, started in turn, the order
 // swapped every round; the median of the per-round ratios is printed. Runs on tmpfs (/dev/shm) when there is
 // one, else in the temporary folder; a folder given as the second argument is used instead.
+#include "median.h"
+
 #include <app/record/applyfile.h>
 
 #include <QCoreApplication>
@@ -66,13 +68,6 @@ double runOnce(const QString &program, const QStringList &args)
     return wall.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,7 +117,7 @@ int main(int argc, char **argv)
     std::printf("tool_bench: kdxtool copy of a maximal file (%lld bytes) as a whole process, %d rounds interleaved,\n"
                 "medians, in %s; baseline: a Qt Core process reading it and writing the bytes with QSaveFile\n",
                 static_cast<long long>(QFileInfo(in).size()), rounds, qPrintable(base));
-    std::printf("  kdxtool copy %7.2f ms, baseline %7.2f ms, ratio %.2f%s\n", median(toolMs), median(plainMs),
-                median(ratio), same ? "" : " (the copies differ)");
+    std::printf("  kdxtool copy %7.2f ms, baseline %7.2f ms, ratio %.2f%s\n", Median(toolMs), Median(plainMs),
+                Median(ratio), same ? "" : " (the copies differ)");
     return same ? 0 : 1;
 }
