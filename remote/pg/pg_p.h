@@ -15,6 +15,9 @@
 #include <optional>
 #include <vector>
 
+// What a failure says when the server no longer answers and gave no reason of its own.
+inline QString ConnectionLostText() { return QStringLiteral("與伺服器的連線已中斷"); }
+
 // How a column's text is turned into a value.
 enum class TPgKind { Text, Int, Float, Numeric, Bool, Date, Time, Timestamp, TimestampTz, Bytea };
 

@@ -231,7 +231,7 @@ public:
                 return;
             pollfd fd{PQsocket(FConn), short(POLLIN | (f ? POLLOUT : 0)), 0};
             if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
-                throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
+                throw ERemoteError(ConnectionLostText());
         }
     }
     // Everything read: leaves pipeline mode.
@@ -907,7 +907,7 @@ QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges
             each = !runSaves(*this, batch, runs);
         } catch (const ERemoteError &e) {
             // What the server answered before the failure stands; whether the rest arrived is not known.
-            const QString lost = e.Message().isEmpty() ? QStringLiteral("與伺服器的連線已中斷") : e.Message();
+            const QString lost = e.Message().isEmpty() ? ConnectionLostText() : e.Message();
             for (size_t b = 0; b < batch.size(); ++b) {
                 const TSaveRun *run = b < runs.size() ? &runs[b] : nullptr;
                 TSaveResult &r = results[at[b]];
@@ -969,7 +969,7 @@ QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges
         if (!send()) {
             for (qsizetype j = k; j < Saves.size(); ++j) {
                 results[j].Kind = srFailed;
-                results[j].Message = QStringLiteral("與伺服器的連線已中斷");
+                results[j].Message = ConnectionLostText();
             }
             return results;
         }

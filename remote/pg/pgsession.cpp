@@ -353,7 +353,7 @@ bool TPgSession::GetInTrans()
     case PQTRANS_INERROR: return true;
     case PQTRANS_ACTIVE: return FStreaming ? FInTransAtStream : true;
     case PQTRANS_IDLE: return false;
-    default: throw ERemoteError(QStringLiteral("與伺服器的連線已中斷"));
+    default: throw ERemoteError(ConnectionLostText());
     }
 }
 
