@@ -36,14 +36,21 @@ QFont PixelFont(const QString &family, int pixels)
     return f;
 }
 
+void CollectComponents(const QObject *parent, QObjectList &out);
+
+// The component and what it holds of the window's components.
+void CollectComponent(QObject *component, QObjectList &out)
+{
+    out << component;
+    // A control grid's panel holds controls of the window.
+    if (!HasPublishedProp(component, "StyleLink") || qobject_cast<const THDBCtrlGrid *>(component))
+        CollectComponents(component, out);
+}
+
 void CollectComponents(const QObject *parent, QObjectList &out)
 {
-    for (QObject *child : parent->children()) {
-        out << child;
-        // A control grid's panel holds controls of the window.
-        if (!HasPublishedProp(child, "StyleLink") || qobject_cast<const THDBCtrlGrid *>(child))
-            CollectComponents(child, out);
-    }
+    for (QObject *child : parent->children())
+        CollectComponent(child, out);
 }
 
 TStyleLink *StyleLinkOf(const QObject *component)
@@ -265,13 +272,7 @@ void TfmBase::FormCreate()
     if (FParams.ReadOnly())
         EnterReadOnlyMode();
 
-    // Only the edits that take Chinese name an input method.
-    for (QObject *component : components) {
-        if (auto *edit = qobject_cast<THDBEdit *>(component); edit && edit->ImeMode() != imChinese)
-            edit->SetImeName(QString());
-        else if (auto *date = qobject_cast<THCoreDBDateEdit *>(component); date && date->ImeMode() != imChinese)
-            date->SetImeName(QString());
-    }
+    ClearImeNames(components);
 
     if (!g_mainForm) {
         g_mainForm = this;
@@ -296,6 +297,17 @@ QObjectList TfmBase::OwnedComponents() const
     return out;
 }
 
+void TfmBase::AdoptComponents(const QObjectList &roots)
+{
+    QObjectList components;
+    for (QObject *root : roots)
+        CollectComponent(root, components);
+    WireStyleLinks(components);
+    if (FReadOnly)
+        ShowAsDisplay(components);
+    ClearImeNames(components);
+}
+
 void TfmBase::WireStyleLinks(const QObjectList &components)
 {
     for (QObject *component : components)
@@ -303,13 +315,29 @@ void TfmBase::WireStyleLinks(const QObjectList &components)
             link->SetStyleSet(FStyleSet.get());
 }
 
+// Only the edits that take Chinese name an input method.
+void TfmBase::ClearImeNames(const QObjectList &components)
+{
+    for (QObject *component : components) {
+        if (auto *edit = qobject_cast<THDBEdit *>(component); edit && edit->ImeMode() != imChinese)
+            edit->SetImeName(QString());
+        else if (auto *date = qobject_cast<THCoreDBDateEdit *>(component); date && date->ImeMode() != imChinese)
+            date->SetImeName(QString());
+    }
+}
+
+void TfmBase::ShowAsDisplay(const QObjectList &components)
+{
+    for (QObject *component : components)
+        if (TStyleLink *link = StyleLinkOf(component); link && !KeepsItsLook(component))
+            link->SetControlType(ctDisplay);
+}
+
 void TfmBase::EnterReadOnlyMode()
 {
     FReadOnly = true;
     NAV->SetVisibleButtons(TVisibleButtons(ReadOnlyButtons));
-    for (QObject *component : OwnedComponents())
-        if (TStyleLink *link = StyleLinkOf(component); link && !KeepsItsLook(component))
-            link->SetControlType(ctDisplay);
+    ShowAsDisplay(OwnedComponents());
 }
 
 void TfmBase::CreateParams()

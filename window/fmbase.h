@@ -142,6 +142,9 @@ protected:
     // The components of the window in creation order: every descendant, without the inner parts of a styled
     // control.
     QObjectList OwnedComponents() const;
+    // Controls made after the window's creation (a page built when first needed), with what they hold, get
+    // what creation gave the others: the style set, the read-only look, their input methods.
+    void AdoptComponents(const QObjectList &roots);
 
     void setVisible(bool visible) override;
     bool event(QEvent *event) override;
@@ -157,6 +160,8 @@ private:
     // things in theirs.
     void FormDestroy();
     void WireStyleLinks(const QObjectList &components);
+    void ClearImeNames(const QObjectList &components);
+    void ShowAsDisplay(const QObjectList &components);
     void EnterReadOnlyMode();
     void FormActivate();
     bool FormKeyDown(QKeyEvent *event);

@@ -78,10 +78,18 @@ TfmBase1::TfmBase1(QWidget *parent) : TfmBase(parent), OpenFolder(EntryText::Ope
 {
     setObjectName(QStringLiteral("fmBase1"));
     CreatePages();
-    CreateFields();
-    CreateTestItemList();
+    // The first page is all the first showing draws; the other pages are built once it is on screen, or
+    // before that as soon as anything needs them (EnsurePages).
+    CreateFields(true);
     CreateButtons();
     SetTabOrders();
+    HPageControl1->installEventFilter(this);
+    connect(HPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        Guarded(this, [this, index] {
+            if (index > 0)
+                EnsurePages();
+        });
+    });
     panProgID->SetCaption(EntryText::ProgId());
     // 800 x 600 with the frame: the bar (26), the title bar (22) and the main panel (792 x 518). The
     // maximised window would keep this size; window systems that ignore the limit for a maximised
@@ -95,16 +103,69 @@ TfmBase1::TfmBase1(QWidget *parent) : TfmBase(parent), OpenFolder(EntryText::Ope
 // What reading a form file ends with: every control finishes its loading.
 void TfmBase1::Loaded()
 {
-    for (THEdit *e : findChildren<THEdit *>())
-        if (e->parentWidget() && !qobject_cast<THCodeBox *>(e->parentWidget()))
-            e->Loaded();
-    for (THMaskEdit *e : findChildren<THMaskEdit *>())
-        e->Loaded();
-    for (THCodeBox *b : findChildren<THCodeBox *>())
-        b->Loaded();
+    LoadedControls(findChildren<QWidget *>());
     NAV->Loaded();
     HPageControl1->Loaded();
     HPageControl2->Loaded();
+}
+
+void TfmBase1::LoadedControls(const QList<QWidget *> &controls)
+{
+    for (QWidget *w : controls)
+        if (auto *e = qobject_cast<THEdit *>(w); e && e->parentWidget() && !qobject_cast<THCodeBox *>(e->parentWidget()))
+            e->Loaded();
+    for (QWidget *w : controls)
+        if (auto *e = qobject_cast<THMaskEdit *>(w))
+            e->Loaded();
+    for (QWidget *w : controls)
+        if (auto *b = qobject_cast<THCodeBox *>(w))
+            b->Loaded();
+}
+
+void TfmBase1::EnsurePages() const
+{
+    // Building a page changes nothing the window holds: readers may ask for it too.
+    if (!FPagesBuilt)
+        const_cast<TfmBase1 *>(this)->BuildLaterPages();
+}
+
+void TfmBase1::BuildLaterPages()
+{
+    FPagesBuilt = true;
+    HPageControl1->removeEventFilter(this);
+    QList<QWidget *> made = CreateFields(false);
+    made += CreateTestItemList();
+    SetTabOrders();
+    LoadedControls(made);
+    if (FFormCreated) {
+        AdoptComponents(QObjectList(made.cbegin(), made.cend()));
+        QList<THLabel *> labels;
+        for (QWidget *w : made)
+            if (auto *label = qobject_cast<THLabel *>(w))
+                labels << label;
+        SizeLabels(labels);
+        SetLaterPageDefaults();
+    }
+    // A page on screen shows what is added to it only when told to.
+    for (QWidget *w : made)
+        if (w->parentWidget()->isVisible())
+            w->show();
+}
+
+void TfmBase1::SizeLabels(const QList<THLabel *> &labels)
+{
+    // Labels size themselves to their caption in the font the style set has given them.
+    for (THLabel *label : labels) {
+        label->adjustSize();
+        label->resize(label->width(), kLabelHeight);
+    }
+}
+
+void TfmBase1::SetLaterPageDefaults()
+{
+    HCodeBox2->SetText(QStringLiteral("2"));
+    HEdit17->SetText(QStringLiteral("1"));
+    MarkSamplingDateRequired();
 }
 
 TfmBase1::~TfmBase1() = default;
@@ -147,14 +208,18 @@ void TfmBase1::CreatePages()
     HPageControl2->addTab(TabSheet4, EntryText::PageSampling());
 }
 
-void TfmBase1::CreateFields()
+QList<QWidget *> TfmBase1::CreateFields(bool firstPage)
 {
     QWidget *pages[] = {TabSheet1, TabSheet2, TabSheet3, TabSheet4};
+    QList<QWidget *> made;
     int labels = 0;
     for (const TEntryControlLayout &c : EntryControls()) {
+        ++labels;
+        if ((c.Page == epApplicant) != firstPage)
+            continue;
         QWidget *page = pages[c.Page];
         auto *label = new THLabel(page);
-        label->setObjectName(QStringLiteral("Label%1").arg(++labels));
+        label->setObjectName(QStringLiteral("Label%1").arg(labels));
         label->setText(c.Label());
         label->StyleLink()->SetControlType(ctIgnore);
         // Sized to its caption once the style set has given it its font (FormCreate): measuring it now,
@@ -221,6 +286,7 @@ void TfmBase1::CreateFields()
         w->setGeometry(c.Geometry);
         if (!field->Hint.isEmpty())
             w->setProperty("Hint", field->Hint);
+        made << label << w;
     }
 
     auto edit = [this](const char *name) { return findChild<THEdit *>(QLatin1String(name)); };
@@ -243,29 +309,33 @@ void TfmBase1::CreateFields()
     HRadioGroup2 = findChild<THRadioGroup *>(QStringLiteral("HRadioGroup2"));
     HMaskEdit1 = findChild<THMaskEdit *>(QStringLiteral("HMaskEdit1"));
 
-    // The other-requirements memos explain their line width; no other control shows a tooltip.
-    Memo1->setToolTip(hintOf(Memo1));
-    Memo2->setToolTip(hintOf(Memo2));
+    if (firstPage) {
+        // The other-requirements memos explain their line width; no other control shows a tooltip.
+        Memo1->setToolTip(hintOf(Memo1));
+        Memo2->setToolTip(hintOf(Memo2));
 
-    HEdit1->OnExit = [this](QObject *s) { HEdit1Exit(s); };
-    HEdit2->OnExit = [this](QObject *s) { HEdit2Exit(s); };
-    HEdit9->OnKeyPress = [this](QObject *s, QChar &k) { HEdit9KeyPress(s, k); };
-    HEdit10->OnKeyPress = [this](QObject *s, QChar &k) { HEdit10KeyPress(s, k); };
-    HEdit17->OnKeyPress = [this](QObject *s, QChar &k) { HEdit17KeyPress(s, k); };
-    HEdit18->OnKeyPress = [this](QObject *s, QChar &k) { HEdit18KeyPress(s, k); };
-    HEdit10->OnChange = [this](QObject *s) { HEdit10Change(s); };
-    HRadioGroup1->OnClick = [this](QObject *s) { HRadioGroup1Click(s); };
-    Memo1->OnChange = [this](QObject *s) { Memo1Change(s); };
-    Memo2->OnChange = [this](QObject *s) { Memo1Change(s); };
-    Memo1->OnKeyUp = [this](QObject *s, int &k, Qt::KeyboardModifiers sh) { Memo1KeyUp(s, k, sh); };
-    Memo2->OnKeyUp = [this](QObject *s, int &k, Qt::KeyboardModifiers sh) { Memo2KeyUp(s, k, sh); };
-    Memo3->OnKeyUp = [this](QObject *s, int &k, Qt::KeyboardModifiers sh) { Memo3KeyUp(s, k, sh); };
-    Memo4->OnMouseUp = [this](QObject *s, Qt::MouseButton b, Qt::KeyboardModifiers sh, int x, int y) {
-        Memo4MouseUp(s, b, sh, x, y);
-    };
+        HEdit1->OnExit = [this](QObject *s) { HEdit1Exit(s); };
+        HEdit2->OnExit = [this](QObject *s) { HEdit2Exit(s); };
+        HEdit9->OnKeyPress = [this](QObject *s, QChar &k) { HEdit9KeyPress(s, k); };
+        HEdit10->OnKeyPress = [this](QObject *s, QChar &k) { HEdit10KeyPress(s, k); };
+        HEdit10->OnChange = [this](QObject *s) { HEdit10Change(s); };
+        Memo1->OnChange = [this](QObject *s) { Memo1Change(s); };
+        Memo2->OnChange = [this](QObject *s) { Memo1Change(s); };
+        Memo1->OnKeyUp = [this](QObject *s, int &k, Qt::KeyboardModifiers sh) { Memo1KeyUp(s, k, sh); };
+        Memo2->OnKeyUp = [this](QObject *s, int &k, Qt::KeyboardModifiers sh) { Memo2KeyUp(s, k, sh); };
+    } else {
+        HEdit17->OnKeyPress = [this](QObject *s, QChar &k) { HEdit17KeyPress(s, k); };
+        HEdit18->OnKeyPress = [this](QObject *s, QChar &k) { HEdit18KeyPress(s, k); };
+        HRadioGroup1->OnClick = [this](QObject *s) { HRadioGroup1Click(s); };
+        Memo3->OnKeyUp = [this](QObject *s, int &k, Qt::KeyboardModifiers sh) { Memo3KeyUp(s, k, sh); };
+        Memo4->OnMouseUp = [this](QObject *s, Qt::MouseButton b, Qt::KeyboardModifiers sh, int x, int y) {
+            Memo4MouseUp(s, b, sh, x, y);
+        };
+    }
+    return made;
 }
 
-void TfmBase1::CreateTestItemList()
+QList<QWidget *> TfmBase1::CreateTestItemList()
 {
     AdvStringGrid1 = new TTestItemGrid(TabSheet3);
     AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
@@ -276,6 +346,7 @@ void TfmBase1::CreateTestItemList()
     AdvStringGrid1->SetCells(2, 0, EntryText::ItemNameCaption());
     AdvStringGrid1->SetRow(1);
     AdvStringGrid1->OnClickCell = [this](QObject *s, int r, int c) { AdvStringGrid1ClickCell(s, r, c); };
+    QList<QWidget *> made{AdvStringGrid1};
 
     struct Button {
         TSpeedButton **Field;
@@ -298,7 +369,9 @@ void TfmBase1::CreateTestItemList()
         auto click = b.Click;
         sb->OnClick = [this, click](TSpeedButton *s) { (this->*click)(s); };
         *b.Field = sb;
+        made << sb;
     }
+    return made;
 }
 
 void TfmBase1::CreateButtons()
@@ -358,7 +431,7 @@ void TfmBase1::SetTabOrders()
     QList<QWidget *> chain{HPageControl1->tabBar()};
     for (TEntryPage page : {epApplicant, epProduct, epItems, epSampling})
         for (const QString &name : EntryTabOrder(page))
-            if (QWidget *control = Control(name))
+            if (auto *control = findChild<QWidget *>(name))
                 chain << parts(control);
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
@@ -369,6 +442,7 @@ void TfmBase1::SetTabOrders()
 // places they were created in, so Tab past a page's last field would land in the wrong control.
 bool TfmBase1::focusNextPrevChild(bool next)
 {
+    EnsurePages();
     QWidget *from = focusWidget();
     if (!from)
         return TfmBase::focusNextPrevChild(next);
@@ -378,6 +452,7 @@ bool TfmBase1::focusNextPrevChild(bool next)
 
 QWidget *TfmBase1::Control(const QString &name) const
 {
+    EnsurePages();
     return findChild<QWidget *>(name);
 }
 
@@ -386,14 +461,10 @@ QWidget *TfmBase1::Control(const QString &name) const
 void TfmBase1::FormCreate()
 {
     TfmBase::FormCreate();
-    // Labels size themselves to their caption in the font the style set has just given them.
-    for (THLabel *label : findChildren<THLabel *>()) {
-        label->adjustSize();
-        label->resize(label->width(), kLabelHeight);
-    }
-    HCodeBox2->SetText(QStringLiteral("2"));
-    HEdit17->SetText(QStringLiteral("1"));
-    MarkSamplingDateRequired();
+    FFormCreated = true;
+    SizeLabels(findChildren<THLabel *>());
+    if (FPagesBuilt)
+        SetLaterPageDefaults();
 }
 
 void TfmBase1::FormShow()
@@ -411,6 +482,7 @@ void TfmBase1::SpeedButton1Click(QObject *)
 
 void TfmBase1::clearScreen()
 {
+    EnsurePages();
     for (const TEntryControlLayout &c : EntryControls()) {
         QWidget *w = Control(c.Name);
         switch (c.Class()) {
@@ -528,6 +600,11 @@ void TfmBase1::CheckTypedCharacters(QWidget *field)
 bool TfmBase1::eventFilter(QObject *watched, QEvent *event)
 {
     return Guarded(this, false, [&]() -> bool {
+        // The other pages are built once the first paint is through, before anything typed is handled.
+        if (watched == HPageControl1 && event->type() == QEvent::Paint)
+            PostGuarded(this, [this] { EnsurePages(); });
+        if (event->type() == QEvent::KeyPress && FCheckedFields.contains(watched))
+            EnsurePages();
         // A character code page 950 cannot hold never reaches a field: the file could not carry it.
         if (FCheckedFields.contains(watched)) {
             if (event->type() == QEvent::KeyPress) {
@@ -553,6 +630,7 @@ bool TfmBase1::eventFilter(QObject *watched, QEvent *event)
 
 int TfmBase1::TestItemCount() const
 {
+    EnsurePages();
     bool ok = false;
     const int n = AdvStringGrid1->Cells(0, 0).toInt(&ok);
     return ok ? qBound(0, n, AdvStringGrid1->RowCount() - 2) : 0;
@@ -650,6 +728,7 @@ void TfmBase1::SpeedButton9Click(QObject *)
 
 void TfmBase1::ShowPage(QWidget *page)
 {
+    EnsurePages();
     if (page == TabSheet3 || page == TabSheet4) {
         HPageControl1->setCurrentWidget(TabSheet2);
         HPageControl2->setCurrentWidget(page);
@@ -680,6 +759,7 @@ void TfmBase1::CheckRequiredOnPage(QWidget *page)
 
 void TfmBase1::CheckApplyData()
 {
+    EnsurePages();
     ShowPage(TabSheet1);
     CheckRequiredOnPage(TabSheet1);
     ShowPage(TabSheet2);
@@ -717,6 +797,7 @@ void TfmBase1::CheckApplyData()
 
 TApplyRecord TfmBase1::ApplyFromWindow() const
 {
+    EnsurePages();
     TApplyRecord a;
     for (const TFieldInfo &f : ApplyFields()) {
         QWidget *w = Control(f.Control);
@@ -738,6 +819,7 @@ TApplyRecord TfmBase1::ApplyFromWindow() const
 
 void TfmBase1::ApplyToWindow(const TApplyRecord &application)
 {
+    EnsurePages();
     for (const TFieldInfo &f : ApplyFields()) {
         QWidget *w = Control(f.Control);
         switch (f.Kind) {

@@ -107,6 +107,12 @@ public:
     // A field of the window by its designer name.
     QWidget *Control(const QString &name) const;
 
+    // The pages after the first are built once the window's first paint is through, or sooner when something
+    // needs them: showing one, a key in a field, the record's save, load, clear and print, Control(). Until
+    // then their controls' pointers are empty.
+    void EnsurePages() const;
+    bool PagesBuilt() const { return FPagesBuilt; }
+
 protected:
     void FormCreate() override;
     void FormShow() override;
@@ -115,9 +121,15 @@ protected:
 
 private:
     void Loaded();
+    void LoadedControls(const QList<QWidget *> &controls);
+    void BuildLaterPages();
+    void SizeLabels(const QList<THLabel *> &labels);
+    // The start values of the later pages' fields.
+    void SetLaterPageDefaults();
     void CreatePages();
-    void CreateFields();
-    void CreateTestItemList();
+    // The fields of the first page, or of the others; returns the labels and fields made.
+    QList<QWidget *> CreateFields(bool firstPage);
+    QList<QWidget *> CreateTestItemList();
     void CreateButtons();
     void SetTabOrders();
     void DigitFilter(QChar &Key, const QString &message);
@@ -131,5 +143,7 @@ private:
     void CheckTypedCharacters(QWidget *field);
     QSet<const QObject *> FCheckedFields;
     bool FMemoRuleRunning = false;
+    bool FPagesBuilt = false;
+    bool FFormCreated = false;
     QPointer<TApplyPrinter> FPrinter;
 };

@@ -22,6 +22,8 @@ inline std::unique_ptr<TfmBase1> OpenEntryWindow(const QStringList &Arguments = 
     w->show();
     QApplication::setActiveWindow(w.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    // The pages after the first are built once the first paint is through, as a user finds them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->PagesBuilt(); }));
     return w;
 }
 

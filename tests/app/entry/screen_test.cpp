@@ -30,6 +30,7 @@ std::unique_ptr<TfmBase1> ShownWindow(const QString &access)
     w->show();
     QApplication::setActiveWindow(w.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->PagesBuilt(); }));
     QCoreApplication::processEvents();
     return w;
 }

@@ -706,3 +706,63 @@ TEST_F(EntryWindow, ALoadedUnknownCodeIsShownBlankAndSavedAgain)
     ASSERT_EQ(LoadApplyFile(dir.filePath("out.KDX"), back).Outcome, loLoaded);
     EXPECT_EQ(back, a);
 }
+
+// The pages after the first are built once the first paint is through; anything that needs them sooner builds
+// them then, and they come out as the first page's fields did.
+class EntryPages : public testing::Test
+{
+protected:
+    std::unique_ptr<TfmBase1> Created()
+    {
+        std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
+        EXPECT_FALSE(w->PagesBuilt());
+        EXPECT_EQ(w->HEdit13, nullptr);
+        return w;
+    }
+    TTestDialogs dialogs;
+};
+
+TEST_F(EntryPages, FollowTheFirstPaintWithTheWindowsStyle)
+{
+    std::unique_ptr<TfmBase1> w = Created();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->PagesBuilt(); }));
+    for (const TEntryControlLayout &c : EntryControls()) {
+        SCOPED_TRACE(c.Name.toStdString());
+        QWidget *control = w->findChild<QWidget *>(c.Name);
+        ASSERT_TRUE(control);
+        const auto *link = qobject_cast<TStyleLink *>(control->property("StyleLink").value<QObject *>());
+        if (link)
+            EXPECT_EQ(link->StyleSet(), w->StyleSet());
+        EXPECT_EQ(control->geometry(), c.Geometry);
+    }
+    EXPECT_EQ(w->HCodeBox2->Text(), "2");
+    EXPECT_EQ(w->HEdit17->Text(), "1");
+    EXPECT_EQ(w->HMaskEdit1->StyleLink()->ControlType(), ctMustKeyin);
+}
+
+TEST_F(EntryPages, AreBuiltAtOnceWhenShownReadOrTypedIntoFirst)
+{
+    // A page shown before the first paint shows its fields.
+    {
+        std::unique_ptr<TfmBase1> w = Created();
+        w->show();
+        w->HPageControl1->setCurrentWidget(w->TabSheet2);
+        ASSERT_TRUE(w->PagesBuilt());
+        EXPECT_TRUE(w->HEdit13->isVisible());
+        EXPECT_TRUE(w->AdvStringGrid1->isVisible());
+        EXPECT_FALSE(w->Memo3->isVisible());   // its sub-page is not the one shown
+    }
+    // A key in a first-page field.
+    {
+        std::unique_ptr<TfmBase1> w = Created();
+        w->show();
+        QTest::keyClick(w->HEdit1, Qt::Key_1);
+        EXPECT_TRUE(w->PagesBuilt());
+    }
+    // The record read from a window never shown is the one a shown window gives.
+    std::unique_ptr<TfmBase1> shown = OpenEntryWindow();
+    std::unique_ptr<TfmBase1> unshown = Created();
+    EXPECT_EQ(unshown->ApplyFromWindow(), shown->ApplyFromWindow());
+    EXPECT_TRUE(unshown->PagesBuilt());
+}
