@@ -98,6 +98,9 @@ int runGrab(int argc, char **argv, const QString &dir)
     TApplyPrinter reports;
     window->SetApplyPrinter(&reports);
     window->show();
+    // The pages after the first are built once the first paint is through.
+    while (!window->PagesBuilt())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     QDir().mkpath(dir);
     int written = 0;

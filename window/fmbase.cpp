@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
@@ -299,9 +300,17 @@ QObjectList TfmBase::OwnedComponents() const
 
 void TfmBase::AdoptComponents(const QObjectList &roots)
 {
-    QObjectList components;
+    QObjectList all;
     for (QObject *root : roots)
-        CollectComponent(root, components);
+        CollectComponent(root, all);
+    // A root may hold another.
+    QObjectList components;
+    QSet<QObject *> seen;
+    for (QObject *c : std::as_const(all))
+        if (!seen.contains(c)) {
+            seen.insert(c);
+            components << c;
+        }
     WireStyleLinks(components);
     if (FReadOnly)
         ShowAsDisplay(components);

@@ -48,6 +48,13 @@ void setTabCaptionFont(THPageControl *pages, const QFont &font)
     bar->setPalette(palette);
 }
 
+QFont tabCaptionFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
 QString hintOf(const QObject *control)
 {
     return control->property("Hint").toString();
@@ -106,7 +113,6 @@ void TfmBase1::Loaded()
     LoadedControls(findChildren<QWidget *>());
     NAV->Loaded();
     HPageControl1->Loaded();
-    HPageControl2->Loaded();
 }
 
 void TfmBase1::LoadedControls(const QList<QWidget *> &controls)
@@ -133,10 +139,12 @@ void TfmBase1::BuildLaterPages()
 {
     FPagesBuilt = true;
     HPageControl1->removeEventFilter(this);
-    QList<QWidget *> made = CreateFields(false);
+    QList<QWidget *> made{CreateInnerPages()};
+    made += CreateFields(false);
     made += CreateTestItemList();
     SetTabOrders();
     LoadedControls(made);
+    HPageControl2->Loaded();
     if (FFormCreated) {
         AdoptComponents(QObjectList(made.cbegin(), made.cend()));
         QList<THLabel *> labels;
@@ -174,8 +182,7 @@ TfmBase1::~TfmBase1() = default;
 
 void TfmBase1::CreatePages()
 {
-    QFont tabFont(QStringLiteral("MS Sans Serif"));
-    tabFont.setPixelSize(11);
+    const QFont tabFont = tabCaptionFont();
 
     auto *mainLayout = new QVBoxLayout(panMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
@@ -195,17 +202,22 @@ void TfmBase1::CreatePages()
     auto *page2 = new QVBoxLayout(TabSheet2);
     page2->setContentsMargins(0, 0, 0, 0);
     page2->addStretch(1);
+}
+
+QWidget *TfmBase1::CreateInnerPages()
+{
     HPageControl2 = new THPageControl(TabSheet2);
     HPageControl2->setObjectName(QStringLiteral("HPageControl2"));
     HPageControl2->setFixedHeight(kPage2InnerHeight);
-    page2->addWidget(HPageControl2);
+    static_cast<QBoxLayout *>(TabSheet2->layout())->addWidget(HPageControl2);
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     TabSheet4 = new QWidget;
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    setTabCaptionFont(HPageControl2, tabFont);
+    setTabCaptionFont(HPageControl2, tabCaptionFont());
     HPageControl2->addTab(TabSheet3, EntryText::PageItems());
     HPageControl2->addTab(TabSheet4, EntryText::PageSampling());
+    return HPageControl2;
 }
 
 QList<QWidget *> TfmBase1::CreateFields(bool firstPage)

@@ -109,7 +109,7 @@ public:
 
     // The pages after the first are built once the window's first paint is through, or sooner when something
     // needs them: showing one, a key in a field, the record's save, load, clear and print, Control(). Until
-    // then their controls' pointers are empty.
+    // then their controls' pointers are empty, and so are the second page's page control and its pages.
     void EnsurePages() const;
     bool PagesBuilt() const { return FPagesBuilt; }
 
@@ -127,6 +127,8 @@ private:
     // The start values of the later pages' fields.
     void SetLaterPageDefaults();
     void CreatePages();
+    // The page control of the second page and its two pages; returns the page control.
+    QWidget *CreateInnerPages();
     // The fields of the first page, or of the others; returns the labels and fields made.
     QList<QWidget *> CreateFields(bool firstPage);
     QList<QWidget *> CreateTestItemList();
