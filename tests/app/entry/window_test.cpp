@@ -717,6 +717,7 @@ protected:
         std::unique_ptr<TfmBase1> w(TfmBase::CreateForm<TfmBase1>());
         EXPECT_FALSE(w->PagesBuilt());
         EXPECT_EQ(w->HEdit13, nullptr);
+        EXPECT_EQ(w->HPageControl2, nullptr);
         return w;
     }
     TTestDialogs dialogs;
