@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSet>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
@@ -298,19 +297,10 @@ QObjectList TfmBase::OwnedComponents() const
     return out;
 }
 
-void TfmBase::AdoptComponents(const QObjectList &roots)
+void TfmBase::AdoptComponents(QObject *root)
 {
-    QObjectList all;
-    for (QObject *root : roots)
-        CollectComponent(root, all);
-    // A root may hold another.
     QObjectList components;
-    QSet<QObject *> seen;
-    for (QObject *c : std::as_const(all))
-        if (!seen.contains(c)) {
-            seen.insert(c);
-            components << c;
-        }
+    CollectComponent(root, components);
     WireStyleLinks(components);
     if (FReadOnly)
         ShowAsDisplay(components);

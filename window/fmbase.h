@@ -142,9 +142,9 @@ protected:
     // The components of the window in creation order: every descendant, without the inner parts of a styled
     // control.
     QObjectList OwnedComponents() const;
-    // Controls made after the window's creation (a page built when first needed), with what they hold, get
-    // what creation gave the others: the style set, the read-only look, their input methods.
-    void AdoptComponents(const QObjectList &roots);
+    // Controls made after the window's creation (a page built when first needed) get what creation gave the
+    // others: the style set, the read-only look, their input methods. Root and everything it holds.
+    void AdoptComponents(QObject *root);
 
     void setVisible(bool visible) override;
     bool event(QEvent *event) override;

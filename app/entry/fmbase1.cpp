@@ -139,24 +139,21 @@ void TfmBase1::BuildLaterPages()
 {
     FPagesBuilt = true;
     HPageControl1->removeEventFilter(this);
-    QList<QWidget *> made{CreateInnerPages()};
-    made += CreateFields(false);
-    made += CreateTestItemList();
+    // All the second page holds is made here: its page control, the two pages and the fields of all three.
+    CreateInnerPages();
+    CreateFields(false);
+    CreateTestItemList();
     SetTabOrders();
-    LoadedControls(made);
+    LoadedControls(TabSheet2->findChildren<QWidget *>());
     HPageControl2->Loaded();
     if (FFormCreated) {
-        AdoptComponents(QObjectList(made.cbegin(), made.cend()));
-        QList<THLabel *> labels;
-        for (QWidget *w : made)
-            if (auto *label = qobject_cast<THLabel *>(w))
-                labels << label;
-        SizeLabels(labels);
+        AdoptComponents(TabSheet2);
+        SizeLabels(TabSheet2->findChildren<THLabel *>());
         SetLaterPageDefaults();
     }
-    // A page on screen shows what is added to it only when told to.
-    for (QWidget *w : made)
-        if (w->parentWidget()->isVisible())
+    // A page on screen shows what is added to it only when told to; the inner pages show with their control.
+    if (TabSheet2->isVisible())
+        for (QWidget *w : TabSheet2->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             w->show();
 }
 
@@ -204,7 +201,7 @@ void TfmBase1::CreatePages()
     page2->addStretch(1);
 }
 
-QWidget *TfmBase1::CreateInnerPages()
+void TfmBase1::CreateInnerPages()
 {
     HPageControl2 = new THPageControl(TabSheet2);
     HPageControl2->setObjectName(QStringLiteral("HPageControl2"));
@@ -217,13 +214,11 @@ QWidget *TfmBase1::CreateInnerPages()
     setTabCaptionFont(HPageControl2, tabCaptionFont());
     HPageControl2->addTab(TabSheet3, EntryText::PageItems());
     HPageControl2->addTab(TabSheet4, EntryText::PageSampling());
-    return HPageControl2;
 }
 
-QList<QWidget *> TfmBase1::CreateFields(bool firstPage)
+void TfmBase1::CreateFields(bool firstPage)
 {
     QWidget *pages[] = {TabSheet1, TabSheet2, TabSheet3, TabSheet4};
-    QList<QWidget *> made;
     int labels = 0;
     for (const TEntryControlLayout &c : EntryControls()) {
         ++labels;
@@ -298,7 +293,6 @@ QList<QWidget *> TfmBase1::CreateFields(bool firstPage)
         w->setGeometry(c.Geometry);
         if (!field->Hint.isEmpty())
             w->setProperty("Hint", field->Hint);
-        made << label << w;
     }
 
     auto edit = [this](const char *name) { return findChild<THEdit *>(QLatin1String(name)); };
@@ -344,10 +338,9 @@ QList<QWidget *> TfmBase1::CreateFields(bool firstPage)
             Memo4MouseUp(s, b, sh, x, y);
         };
     }
-    return made;
 }
 
-QList<QWidget *> TfmBase1::CreateTestItemList()
+void TfmBase1::CreateTestItemList()
 {
     AdvStringGrid1 = new TTestItemGrid(TabSheet3);
     AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
@@ -358,7 +351,6 @@ QList<QWidget *> TfmBase1::CreateTestItemList()
     AdvStringGrid1->SetCells(2, 0, EntryText::ItemNameCaption());
     AdvStringGrid1->SetRow(1);
     AdvStringGrid1->OnClickCell = [this](QObject *s, int r, int c) { AdvStringGrid1ClickCell(s, r, c); };
-    QList<QWidget *> made{AdvStringGrid1};
 
     struct Button {
         TSpeedButton **Field;
@@ -381,9 +373,7 @@ QList<QWidget *> TfmBase1::CreateTestItemList()
         auto click = b.Click;
         sb->OnClick = [this, click](TSpeedButton *s) { (this->*click)(s); };
         *b.Field = sb;
-        made << sb;
     }
-    return made;
 }
 
 void TfmBase1::CreateButtons()

@@ -127,11 +127,11 @@ private:
     // The start values of the later pages' fields.
     void SetLaterPageDefaults();
     void CreatePages();
-    // The page control of the second page and its two pages; returns the page control.
-    QWidget *CreateInnerPages();
-    // The fields of the first page, or of the others; returns the labels and fields made.
-    QList<QWidget *> CreateFields(bool firstPage);
-    QList<QWidget *> CreateTestItemList();
+    // The page control of the second page and its two pages.
+    void CreateInnerPages();
+    // The labels and fields of the first page, or of the others.
+    void CreateFields(bool firstPage);
+    void CreateTestItemList();
     void CreateButtons();
     void SetTabOrders();
     void DigitFilter(QChar &Key, const QString &message);
