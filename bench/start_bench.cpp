@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,8 +68,8 @@ private:
     bool FSeen = false;
 };
 
-// The program's own start (as its main does it) up to the first paint.
-int runWindow(int argc, char **argv, const QElapsedTimer &clock)
+// The program's own start, as its main does it, up to its window made; Run takes it from there.
+int runProgram(int argc, char **argv, const std::function<int(TfmBase1 *window)> &Run)
 {
     LoadDefaultIme();
     RegisterLauncherMessages();
@@ -79,24 +80,23 @@ int runWindow(int argc, char **argv, const QElapsedTimer &clock)
         return 1;
     TApplyPrinter reports;
     window->SetApplyPrinter(&reports);
-    TFirstPaint probe(window.get(), clock);
-    app.installEventFilter(&probe);
-    window->show();
-    return app.exec();
+    return Run(window.get());
+}
+
+// The program's start up to the first paint.
+int runWindow(int argc, char **argv, const QElapsedTimer &clock)
+{
+    return runProgram(argc, argv, [&](TfmBase1 *window) {
+        TFirstPaint probe(window, clock);
+        qApp->installEventFilter(&probe);
+        window->show();
+        return QApplication::exec();
+    });
 }
 
 // The window on every combination of its two page controls' pages, each as DIR/page-<outer>-<inner>.png.
-int runGrab(int argc, char **argv, const QString &dir)
+int grabPages(TfmBase1 *window, const QString &dir)
 {
-    LoadDefaultIme();
-    RegisterLauncherMessages();
-    TApplication app(argc, argv);
-    InstallFontSubstitutions();
-    std::unique_ptr<TfmBase1> window = TfmBase::CreateMainForm<TfmBase1>();
-    if (!window)
-        return 1;
-    TApplyPrinter reports;
-    window->SetApplyPrinter(&reports);
     window->show();
     // The pages after the first are built once the first paint is through.
     while (!window->PagesBuilt())
@@ -130,6 +130,11 @@ int runGrab(int argc, char **argv, const QString &dir)
     }
     std::printf("start_bench: %d pictures in %s\n", written, qPrintable(dir));
     return 0;
+}
+
+int runGrab(int argc, char **argv, const QString &dir)
+{
+    return runProgram(argc, argv, [&](TfmBase1 *window) { return grabPages(window, dir); });
 }
 
 // A plain window of the entry window's size with one Chinese line in the entry window's own face.
