@@ -1,7 +1,10 @@
 // Start of the entry program to its window first painted, against a bare window of the same size showing one
 // line of Chinese in the same face (so both sides pay the font database and one Chinese face).
+// A second baseline draws the texts of the window's first page (recorded once from the window: each in its face,
+// size, colour and place) plainly onto a window of the same size: what the toolkit itself spends on the text
+// of that page, whatever draws it.
 // Each side is a fresh process of this same program (the same libraries to load), started in turn, the order
-// swapped every round; the child ends at once after its first paint, so ending costs nothing.
+// changed every round; the child ends at once after its first paint, so ending costs nothing.
 // Printed: the medians of the whole process (start to exit after the first paint) and of the time inside the
 // process (main to the first paint done), each as a ratio.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (under an X server: QT_QPA_PLATFORM=xcb).
@@ -22,14 +25,20 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -38,6 +47,7 @@
 
 namespace {
 constexpr char kSideVar[] = "KDX_START_BENCH_SIDE";
+constexpr char kTextsVar[] = "KDX_START_BENCH_TEXTS";
 constexpr int kWidth = 792;
 constexpr int kHeight = 566;
 
@@ -155,19 +165,163 @@ int runBare(int argc, char **argv, const QElapsedTimer &clock)
     return app.exec();
 }
 
+// A text the window's first paint draws: its font, its baseline's start in window pixels, its colour.
+struct TText {
+    QFont Font;
+    QPointF Origin;
+    QString Text;
+    QColor Color;
+};
+
+// A paint engine that keeps the texts painted through it and nothing else.
+class TTextRecorder : public QPaintEngine
+{
+public:
+    TTextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            FTransform = state.transform();
+        if (state.state() & QPaintEngine::DirtyPen)
+            FColor = state.pen().color();
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        Texts.push_back({item.font(), FTransform.map(p), item.text(), FColor});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<TText> Texts;
+
+private:
+    QTransform FTransform;
+    QColor FColor;
+};
+
+// A device of the window's size and resolution that paints through a TTextRecorder.
+class TTextDevice : public QPaintDevice
+{
+public:
+    explicit TTextDevice(const QWidget *window) : FWindow(window) {}
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+    const std::vector<TText> &Texts() const { return FEngine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return FWindow->width();
+        case PdmHeight: return FWindow->height();
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDevicePixelRatio: return 1;
+        case PdmDpiX: return FWindow->logicalDpiX();
+        case PdmDpiY: return FWindow->logicalDpiY();
+        case PdmPhysicalDpiX: return FWindow->physicalDpiX();
+        case PdmPhysicalDpiY: return FWindow->physicalDpiY();
+        case PdmWidthMM: return FWindow->widthMM();
+        case PdmHeightMM: return FWindow->heightMM();
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        }
+        return 0;
+    }
+
+private:
+    const QWidget *FWindow;
+    mutable TTextRecorder FEngine;
+};
+
+// The texts of the window's first page, as the user first sees it, written to a file.
+int runRecord(int argc, char **argv, const QString &file)
+{
+    return runProgram(argc, argv, [&](TfmBase1 *window) {
+        window->show();
+        // Laid out and painted once, as the user first sees it.
+        while (!window->PagesBuilt())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        TTextDevice device(window);
+        window->render(&device);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        QDataStream stream(&out);
+        stream << qint32(device.Texts().size());
+        for (const TText &t : device.Texts())
+            stream << t.Font << t.Origin << t.Text << t.Color;
+        return stream.status() == QDataStream::Ok && out.flush() ? 0 : 1;
+    });
+}
+
+// A plain window of the entry window's size that draws the recorded texts plainly.
+class TTexts : public QWidget
+{
+public:
+    explicit TTexts(std::vector<TText> texts) : FTexts(std::move(texts)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        for (const TText &t : FTexts) {
+            painter.setFont(t.Font);
+            painter.setPen(t.Color);
+            painter.drawText(t.Origin, t.Text);
+        }
+    }
+
+private:
+    std::vector<TText> FTexts;
+};
+
+int runTexts(int argc, char **argv, const QElapsedTimer &clock)
+{
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    QFile in(qEnvironmentVariable(kTextsVar));
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    QDataStream stream(&in);
+    qint32 n = 0;
+    stream >> n;
+    std::vector<TText> texts(std::max(0, n));
+    for (TText &t : texts)
+        stream >> t.Font >> t.Origin >> t.Text >> t.Color;
+    if (stream.status() != QDataStream::Ok)
+        return 1;
+    TTexts window(std::move(texts));
+    window.resize(kWidth, kHeight);
+    TFirstPaint probe(&window, clock);
+    app.installEventFilter(&probe);
+    window.show();
+    return app.exec();
+}
+
 struct TRun {
     double Whole = 0;    // ms, start of the process to its exit
     double Inside = 0;   // ms, main to the first paint done
 };
 
-bool runChild(const QString &program, const char *side, TRun &run)
+QProcessEnvironment childEnvironment(const char *side, const QString &texts)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kSideVar), QString::fromLatin1(side));
+    env.insert(QString::fromLatin1(kTextsVar), texts);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
+    return env;
+}
+
+bool runChild(const QString &program, const char *side, TRun &run, const QString &texts)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(side, texts));
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer wall;
     wall.start();
@@ -188,6 +342,19 @@ bool runChild(const QString &program, const char *side, TRun &run)
     return true;
 }
 
+bool recordTexts(const QString &program, const QString &texts)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment("record", texts));
+    child.start(program, {});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "start_bench: the texts of the window's first page could not be recorded: %s\n",
+                     child.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 int runParent(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -195,32 +362,43 @@ int runParent(int argc, char **argv)
     const QString program = QString::fromLocal8Bit(argv[0]);
     const QByteArray platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? QByteArray("offscreen")
                                                                                : qgetenv("QT_QPA_PLATFORM");
-    // One unmeasured pair first: the font cache and the libraries come into memory.
-    TRun run;
-    if (!runChild(program, "window", run) || !runChild(program, "bare", run))
+    QTemporaryDir dir;
+    const QString texts = dir.filePath(QStringLiteral("first-page-texts"));
+    if (!dir.isValid() || !recordTexts(program, texts))
         return 1;
-    std::vector<double> windowWhole, bareWhole, windowInside, bareInside, ratioWhole, ratioInside;
+    const char *sides[] = {"window", "bare", "texts"};
+    // One unmeasured round first: the font cache and the libraries come into memory.
+    TRun run;
+    for (const char *side : sides)
+        if (!runChild(program, side, run, texts))
+            return 1;
+    std::vector<double> whole[3], inside[3], ratioWhole[2], ratioInside[2];
     for (int i = 0; i < rounds; ++i) {
-        TRun w, b;
-        const bool windowFirst = i % 2 == 0;
-        if (windowFirst ? !runChild(program, "window", w) : !runChild(program, "bare", b))
-            return 1;
-        if (windowFirst ? !runChild(program, "bare", b) : !runChild(program, "window", w))
-            return 1;
-        windowWhole.push_back(w.Whole);
-        bareWhole.push_back(b.Whole);
-        windowInside.push_back(w.Inside);
-        bareInside.push_back(b.Inside);
-        ratioWhole.push_back(w.Whole / b.Whole);
-        ratioInside.push_back(w.Inside / b.Inside);
+        TRun r[3];
+        // Each side takes each place in the order in turn.
+        for (int k = 0; k < 3; ++k) {
+            const int side = (i + k) % 3;
+            if (!runChild(program, sides[side], r[side], texts))
+                return 1;
+        }
+        for (int side = 0; side < 3; ++side) {
+            whole[side].push_back(r[side].Whole);
+            inside[side].push_back(r[side].Inside);
+        }
+        for (int base = 1; base < 3; ++base) {
+            ratioWhole[base - 1].push_back(r[0].Whole / r[base].Whole);
+            ratioInside[base - 1].push_back(r[0].Inside / r[base].Inside);
+        }
     }
     std::printf("start_bench: start to the entry window first painted, platform %s, %d rounds interleaved, medians;\n"
-                "baseline: a bare %dx%d window with one line of Chinese in the same face, each side a fresh process\n",
+                "each side a fresh process; baselines on a plain %dx%d window: one line of Chinese in the same face\n"
+                "(bare), and the texts of the window's first page drawn plainly in their faces and places (texts)\n",
                 platform.constData(), rounds, kWidth, kHeight);
-    std::printf("  whole process: window %7.2f ms, baseline %7.2f ms, ratio %.2f\n", Median(windowWhole),
-                Median(bareWhole), Median(ratioWhole));
-    std::printf("  main to paint: window %7.2f ms, baseline %7.2f ms, ratio %.2f\n", Median(windowInside),
-                Median(bareInside), Median(ratioInside));
+    std::printf("  whole process: window %7.2f ms, bare %7.2f ms, ratio %.2f; texts %7.2f ms, ratio %.2f\n",
+                Median(whole[0]), Median(whole[1]), Median(ratioWhole[0]), Median(whole[2]), Median(ratioWhole[1]));
+    std::printf("  main to paint: window %7.2f ms, bare %7.2f ms, ratio %.2f; texts %7.2f ms, ratio %.2f\n",
+                Median(inside[0]), Median(inside[1]), Median(ratioInside[0]), Median(inside[2]),
+                Median(ratioInside[1]));
     return 0;
 }
 } // namespace
@@ -236,5 +414,9 @@ int main(int argc, char **argv)
         return runWindow(argc, argv, clock);
     if (side == "bare")
         return runBare(argc, argv, clock);
+    if (side == "texts")
+        return runTexts(argc, argv, clock);
+    if (side == "record")
+        return runRecord(argc, argv, qEnvironmentVariable(kTextsVar));
     return runParent(argc, argv);
 }
