@@ -550,10 +550,14 @@ int TIniFile::FindEntry(TSection &sec, QStringView key)
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const int s = FindSection(section);
-    if (s < 0)
+    return ReadIn(FindSection(section), key, defaultValue);
+}
+
+QString TIniFile::ReadIn(int section, QStringView key, const QString &defaultValue) const
+{
+    if (section < 0)
         return defaultValue;
-    TSection &sec = Parsed(s);
+    TSection &sec = Parsed(section);
     const int e = FindEntry(sec, key);
     if (e < 0)
         return defaultValue;
@@ -629,12 +633,7 @@ QString TIniFile::TSectionReader::Read(QStringView key, const QString &defaultVa
         }
         FInOrder = false;
     }
-    TSection &sec = FIni.Parsed(FSection);
-    const int e = FindEntry(sec, key);
-    if (e < 0)
-        return defaultValue;
-    const TEntry &entry = sec.Entries[e];
-    return ValueOf(Line(sec, entry).sliced(entry.ValueStart));
+    return FIni.ReadIn(FSection, key, defaultValue);
 }
 
 bool TIniFile::SectionExists(const QString &section) const

@@ -129,6 +129,8 @@ private:
     static void Insert(TSection &sec, int entry);
     static void BuildIndex(TSection &sec);
     static QString ValueOf(QByteArrayView value);
+    // ReadString in the section of that index (none when below 0).
+    QString ReadIn(int section, QStringView key, const QString &defaultValue) const;
     void SectionsChanged() { FCachedValid = false; }
 
     QString FFileName;
