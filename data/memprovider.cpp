@@ -79,15 +79,21 @@ TMemoryProvider::TView TMemoryProvider::ViewOf(size_t row) const
     return ViewOf(FRows[row]);
 }
 
+// The values go; their slots stay taken in FValues until the table is cleared.
+void TMemoryProvider::Release(TValueRow &v)
+{
+    for (qint32 c = 0; c < v.Count; ++c)
+        v.Values[c] = QVariant();
+    v = TValueRow();
+}
+
 // Rows taken from a change log become lists when they are first asked for as lists.
 const TProviderRow &TMemoryProvider::ListOf(size_t row) const
 {
     if (row < FValueRows.size() && FValueRows[row].Values) {
         TValueRow &v = FValueRows[row];
         FRows[row] = TProviderRow(v.Values, v.Values + v.Count);
-        for (qint32 c = 0; c < v.Count; ++c)
-            v.Values[c] = QVariant();
-        v = TValueRow();
+        Release(v);
     }
     return FRows[row];
 }
@@ -99,8 +105,7 @@ void TMemoryProvider::SetValues(size_t row, TView values)
         FValueRows.resize(FRows.size());
     TValueRow &v = FValueRows[row];
     if (!v.Values || v.Count != values.Size) {
-        for (qint32 c = 0; c < v.Count; ++c)
-            v.Values[c] = QVariant();
+        Release(v);
         v.Values = FValues->Take(size_t(values.Size));
         v.Count = qint32(values.Size);
     }
@@ -110,12 +115,8 @@ void TMemoryProvider::SetValues(size_t row, TView values)
 
 void TMemoryProvider::SetList(size_t row, const TProviderRow &list)
 {
-    if (row < FValueRows.size() && FValueRows[row].Values) {
-        TValueRow &v = FValueRows[row];
-        for (qint32 c = 0; c < v.Count; ++c)
-            v.Values[c] = QVariant();
-        v = TValueRow();
-    }
+    if (row < FValueRows.size())
+        Release(FValueRows[row]);
     FRows[row] = list;
 }
 

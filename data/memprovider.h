@@ -70,6 +70,7 @@ private:
     };
     static TView ViewOf(const TProviderRow &row) { return {row.constData(), row.size()}; }
     TView ViewOf(size_t row) const;
+    static void Release(TValueRow &v);
     const TProviderRow &ListOf(size_t row) const;
     void SetValues(size_t row, TView values);
     void SetList(size_t row, const TProviderRow &list);
