@@ -34,17 +34,8 @@ QList<TSaveResult> TServerSession::ApplyTransactions(const QList<QList<TTableCha
     CheckNotInTrans();
     QList<TSaveResult> results;
     results.reserve(Saves.size());
-    for (const QList<TTableChanges> &save : Saves) {
-        TSaveResult r;
-        try {
-            r.Refused = ApplyTransaction(save);
-            r.Kind = r.Refused.isEmpty() ? srDone : srRefused;
-        } catch (const ERemoteError &e) {
-            r.Kind = srFailed;
-            r.Message = e.Message();
-        }
-        results.append(r);
-    }
+    for (const QList<TTableChanges> &save : Saves)
+        results.append(OutcomeOf([&] { return ApplyTransaction(save); }));
     return results;
 }
 

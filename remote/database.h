@@ -67,6 +67,21 @@ public:
     virtual IDataProvider *GetProvider(const QString &ProviderName) = 0;
 
 protected:
+    // A save's outcome from its apply (a call that returns the refusals): done, refused, or failed with the
+    // message it raised.
+    template <typename Apply>
+    static TSaveResult OutcomeOf(Apply &&apply)
+    {
+        TSaveResult r;
+        try {
+            r.Refused = apply();
+            r.Kind = r.Refused.isEmpty() ? srDone : srRefused;
+        } catch (const ERemoteError &e) {
+            r.Kind = srFailed;
+            r.Message = e.Message();
+        }
+        return r;
+    }
     // A transaction asked for in the wrong state, in the same words on every server.
     void CheckNotInTrans();   // raises when one is already open
     [[noreturn]] static void ThrowNothingToCommit();

@@ -886,13 +886,7 @@ QList<TSaveResult> TPgSession::ApplyTransactions(const QList<QList<TTableChanges
     CheckNotInTrans();
     QList<TSaveResult> results(Saves.size());
     const auto alone = [&](qsizetype k) {
-        try {
-            results[k].Refused = TServerSession::ApplyTransaction(Saves[k]);
-            results[k].Kind = results[k].Refused.isEmpty() ? srDone : srRefused;
-        } catch (const ERemoteError &e) {
-            results[k].Kind = srFailed;
-            results[k].Message = e.Message();
-        }
+        results[k] = OutcomeOf([&] { return TServerSession::ApplyTransaction(Saves[k]); });
     };
     // The saves gathered to go together, by their place; false when the connection was lost.
     std::vector<std::vector<TPgStatement>> batch;
