@@ -145,6 +145,12 @@ QString matchCondition(const TPgColumn &c, const QVariant &original, TParamList 
     return col + QStringLiteral("::text IS NOT DISTINCT FROM ") + params.Add(original, QStringLiteral("text"));
 }
 
+bool failed(const PGresult *r)
+{
+    const ExecStatusType st = PQresultStatus(r);
+    return st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE;
+}
+
 // A pipeline on the session's connection: results are read as the server sends them, so that neither side's
 // socket buffer fills while the other waits, and the connection leaves pipeline mode with nothing pending,
 // also when a step fails (the server answers what was sent once it sees a sync).
@@ -264,8 +270,7 @@ private:
                     FSynced(front);
                 FPending.pop_front();
             } else {
-                const bool error = st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE;
-                if (error && front.Kind == pkSync)
+                if (front.Kind == pkSync && failed(r))
                     front.Failed = true;
                 if (st == PGRES_COMMAND_OK && front.Kind == pkPrepare && !front.Name.isEmpty())   // an aborted one never was
                     FSession.Prepared(front.Sql, front.Name);
@@ -289,12 +294,6 @@ private:
     std::vector<int> FLengths, FFormats;
     bool FDone = false;
 };
-
-bool failed(const PGresult *r)
-{
-    const ExecStatusType st = PQresultStatus(r);
-    return st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR || st == PGRES_BAD_RESPONSE;
-}
 
 // Sends the statements not excluded in one pipeline (an unnamed statement prepared once per run of equal text)
 // and reads their outcomes. Returns the index of the first statement the server refused (everything after it
