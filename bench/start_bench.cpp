@@ -78,6 +78,15 @@ private:
     bool FSeen = false;
 };
 
+// Shows the window and runs the event loop until the probe ends the process after the first paint.
+int showUntilPainted(QWidget *window, const QElapsedTimer &clock)
+{
+    TFirstPaint probe(window, clock);
+    qApp->installEventFilter(&probe);
+    window->show();
+    return QApplication::exec();
+}
+
 // The program's own start, as its main does it, up to its window made; Run takes it from there.
 int runProgram(int argc, char **argv, const std::function<int(TfmBase1 *window)> &Run)
 {
@@ -97,10 +106,7 @@ int runProgram(int argc, char **argv, const std::function<int(TfmBase1 *window)>
 int runWindow(int argc, char **argv, const QElapsedTimer &clock)
 {
     return runProgram(argc, argv, [&](TfmBase1 *window) {
-        TFirstPaint probe(window, clock);
-        qApp->installEventFilter(&probe);
-        window->show();
-        return QApplication::exec();
+        return showUntilPainted(window, clock);
     });
 }
 
@@ -159,10 +165,7 @@ int runBare(int argc, char **argv, const QElapsedTimer &clock)
     window.setFont(face);
     auto *line = new QLabel(QStringLiteral("商品檢驗業務申請書"), &window);
     line->move(8, 8);
-    TFirstPaint probe(&window, clock);
-    app.installEventFilter(&probe);
-    window.show();
-    return app.exec();
+    return showUntilPainted(&window, clock);
 }
 
 // A text the window's first paint draws: its font, its baseline's start in window pixels, its colour.
@@ -297,10 +300,7 @@ int runTexts(int argc, char **argv, const QElapsedTimer &clock)
         return 1;
     TTexts window(std::move(texts));
     window.resize(kWidth, kHeight);
-    TFirstPaint probe(&window, clock);
-    app.installEventFilter(&probe);
-    window.show();
-    return app.exec();
+    return showUntilPainted(&window, clock);
 }
 
 struct TRun {
